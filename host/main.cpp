@@ -1,0 +1,72 @@
+// The headless stand-in host: loads module files and drives them as the host application would.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "start_command.h"
+
+namespace {
+int Usage(std::ostream& out, int status) {
+  out << "usage: vantorel-host start --module FILE [--host-version N] [--os N] [--hide-in-menu]\n";
+  return status;
+}
+
+bool ParseInt(const std::string& text, Int32& value) {
+  try {
+    size_t used = 0;
+    const long v = std::stol(text, &used);
+    if (used != text.size()) return false;
+    value = static_cast<Int32>(v);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+int Start(int argc, char** argv) {
+  StartOptions options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* what) -> const char* {
+      if (i + 1 >= argc) {
+        std::cerr << "vantorel-host: " << arg << " needs " << what << "\n";
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (arg == "--module") {
+      const char* v = value("a file");
+      if (!v) return 2;
+      options.module = v;
+    } else if (arg == "--host-version" || arg == "--os") {
+      const char* v = value("a number");
+      if (!v) return 2;
+      Int32 n = 0;
+      if (!ParseInt(v, n)) {
+        std::cerr << "vantorel-host: " << arg << " is not a number: " << v << "\n";
+        return 2;
+      }
+      (arg == "--os" ? options.os : options.hostVersion) = n;
+    } else if (arg == "--hide-in-menu") {
+      options.hideInMenu = true;
+    } else {
+      std::cerr << "vantorel-host: unknown option " << arg << "\n";
+      return Usage(std::cerr, 2);
+    }
+  }
+  if (options.module.empty()) {
+    std::cerr << "vantorel-host: start needs --module FILE\n";
+    return Usage(std::cerr, 2);
+  }
+  return RunStart(options, std::cout, std::cerr);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage(std::cerr, 2);
+  const std::string command = argv[1];
+  if (command == "start") return Start(argc, argv);
+  if (command == "--help" || command == "help") return Usage(std::cout, 0);
+  std::cerr << "vantorel-host: unknown command " << command << "\n";
+  return Usage(std::cerr, 2);
+}

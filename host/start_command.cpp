@@ -1,0 +1,47 @@
+#include "start_command.h"
+
+#include "c4d.h"
+#include "module_loader.h"
+
+namespace {
+constexpr Int32 ID_WORLD_PREFS = 1057196;
+constexpr Int32 ID_PREF_HIDE_IN_MENU = 2000;
+}  // namespace
+
+int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) {
+  SetCurrentOS(options.os);
+  if (BaseContainer* world = GetWorldContainerInstance()) {
+    BaseContainer prefs(ID_WORLD_PREFS);
+    prefs.SetBool(ID_PREF_HIDE_IN_MENU, options.hideInMenu);
+    world->SetContainer(ID_WORLD_PREFS, prefs);
+  }
+
+  LoadedModule module;
+  std::string error;
+  if (!module.Open(options.module, error)) {
+    err << "vantorel-host: " << error << "\n";
+    return 2;
+  }
+  const size_t consoleBefore = GetConsoleLines().size();
+  const size_t pluginsBefore = GetRegisteredObjectPlugins().size();
+
+  const Int32 init = module.InitSys(options.hostVersion);
+  if (init == C4DPL_ERROR_VERSION) {
+    err << "vantorel-host: module " << options.module << " refuses host version " << options.hostVersion << "\n";
+    module.End();
+    return 3;
+  }
+  const Int32 started = module.Start();
+  const Int32 message = module.Message(C4DPL_INIT_SYS_MESSAGE);
+  module.End();
+
+  const auto& lines = GetConsoleLines();
+  for (size_t i = consoleBefore; i < lines.size(); ++i) out << lines[i].text.GetStd() << "\n";
+  if (started != 1) err << "vantorel-host: the module's start failed\n";
+  if (message != 1) err << "vantorel-host: the module could not load its resource folder\n";
+  const auto& plugins = GetRegisteredObjectPlugins();
+  if (plugins.size() == pluginsBefore) out << "registered nothing\n";
+  for (size_t i = pluginsBefore; i < plugins.size(); ++i)
+    out << "registered " << plugins[i].id << " \"" << plugins[i].name.GetStd() << "\" info " << plugins[i].info << "\n";
+  return 0;
+}

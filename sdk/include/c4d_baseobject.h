@@ -1,0 +1,126 @@
+// Scene objects of the stand-in host: placement, enabled state, caches, tags and copies.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "c4d_baselist.h"
+
+class BaseTag;
+class ObjectData;
+
+// Object type ids the host and its libraries define.
+enum : Int32 {
+  Opolygon = 5100,
+  Ospline = 5101,
+  Oparticle = 5109,
+  Oline = 5137,
+  Onull = 5140,
+  Omgmatrix = 1018545,
+};
+
+// Object info flags.
+enum : Int32 {
+  OBJECT_MODIFIER = 1,
+  OBJECT_GENERATOR = 4,
+  OBJECT_INPUT = 8,
+  OBJECT_ISSPLINE = 128,
+  OBJECT_USECACHECOLOR = 1024,
+  PLUGINFLAG_HIDEPLUGINMENU = 0x10000000,
+};
+
+// GetClone flags.
+enum : Int32 {
+  COPYFLAGS_NONE = 0,
+  COPYFLAGS_NO_HIERARCHY = 4,
+};
+
+class SDK_EXPORT BaseObject : public BaseList2D {
+ public:
+  // A new object of the type: a registered plug-in object, a built-in kind, or a plain object of that id.
+  // Null when the type is a plug-in whose allocator or initialisation fails.
+  static BaseObject* Alloc(Int32 type);
+  static void Free(BaseObject*& op);
+  ~BaseObject() override;
+
+  // The info flags of the object's type.
+  Int32 GetInfo() const;
+
+  BaseObject* GetUp() const { return static_cast<BaseObject*>(GeListNode::GetUp()); }
+  BaseObject* GetDown() const { return static_cast<BaseObject*>(GeListNode::GetDown()); }
+  BaseObject* GetNext() const { return static_cast<BaseObject*>(GeListNode::GetNext()); }
+  BaseObject* GetPred() const { return static_cast<BaseObject*>(GeListNode::GetPred()); }
+
+  // Placement: local matrix relative to the parent, global matrix in the scene.
+  Matrix GetMl() const { return ml_; }
+  void SetMl(const Matrix& m);
+  Matrix GetMg() const;
+  void SetMg(const Matrix& m);
+  // The global matrix of the parent, identity at the top.
+  Matrix GetUpMg() const;
+
+  // Enabled state (the host's generator/deformer switch).
+  Bool GetDeformMode() const { return enabled_; }
+  void SetDeformMode(Bool on);
+  Bool IsEnabled() const { return enabled_; }
+  void SetEnabled(Bool on) { SetDeformMode(on); }
+
+  // Caches the host builds for generators and deformers; the object owns them.
+  BaseObject* GetCache() const { return cache_.get(); }
+  BaseObject* GetDeformCache() const { return deformCache_.get(); }
+  void SetCache(BaseObject* cache);
+  void SetDeformCache(BaseObject* cache);
+
+  // Tags, in order.
+  BaseTag* GetFirstTag() const { return firstTag_; }
+  // The nr-th tag of the type, or null.
+  BaseTag* GetTag(Int32 type, Int32 nr = 0) const;
+  // Inserts the tag after pred (first when pred is null); the object owns it.
+  void InsertTag(BaseTag* tag, BaseTag* pred = nullptr);
+  BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
+  void KillTag(Int32 type, Int32 nr = 0);
+  Int32 GetTagCount() const;
+
+  // A copy outside any document that the caller frees: with children (flags 0) or alone (flags 4).
+  // Caches and tags are copied too.
+  BaseObject* GetClone(Int32 flags) const;
+
+  // The spline an object stands for (itself for a spline), or null.
+  virtual class SplineObject* GetRealSpline() { return nullptr; }
+
+  ObjectData* GetObjectData() const;
+  BaseDocument* GetDocument() const override;
+
+ protected:
+  explicit BaseObject(Int32 type);
+  // Copies everything of this object but its hierarchy into dest.
+  virtual void CopyTo(BaseObject* dest) const;
+  // A fresh object of the same class as this one.
+  virtual BaseObject* NewSameKind() const { return new BaseObject(type_); }
+
+ private:
+  static void MatrixChanged(BaseObject* op);
+  Matrix ml_;
+  Bool enabled_ = true;
+  std::unique_ptr<BaseObject, void (*)(BaseObject*)> cache_{nullptr, &DeleteObject};
+  std::unique_ptr<BaseObject, void (*)(BaseObject*)> deformCache_{nullptr, &DeleteObject};
+  BaseTag* firstTag_ = nullptr;
+  // Set on the top object of a cache: the object whose cache it is.
+  BaseObject* cacheOwner_ = nullptr;
+  static void DeleteObject(BaseObject* op) { BaseObject::Free(op); }
+  friend class ObjectTypes;
+  friend class BaseDocument;
+  friend class BaseTag;
+};
+
+// Built-in object kinds: a factory per type id, with the kind's info flags. Adding a kind is one call of Add.
+class SDK_EXPORT ObjectTypes {
+ public:
+  using Factory = std::function<BaseObject*()>;
+  static void Add(Int32 type, Int32 info, Factory make);
+  static bool Has(Int32 type);
+  static Int32 Info(Int32 type);
+  static BaseObject* Make(Int32 type);
+  // For kinds that need nothing but a plain object.
+  static BaseObject* Plain(Int32 type) { return new BaseObject(type); }
+};

@@ -1,0 +1,29 @@
+// Bitmaps: images read from PNG files, with a few data entries.
+#pragma once
+
+#include <vector>
+
+#include "c4d_basecontainer.h"
+
+enum class IMAGERESULT { OK = 1, NOTEXISTING = -1, WRONGTYPE = -2, OUTOFMEMORY = -3 };
+enum : Int32 { BASEBITMAP_DATA_GUIPIXELRATIO = 100 };
+
+class SDK_EXPORT BaseBitmap {
+ public:
+  static BaseBitmap* Alloc();
+  static void Free(BaseBitmap*& bm);
+  // Reads the image file; the bitmap stays empty when it cannot be read.
+  IMAGERESULT Init(const Filename& name, Int32 frame = -1, Bool* ismovie = nullptr);
+  Int32 GetBw() const { return w_; }
+  Int32 GetBh() const { return h_; }
+  // RGBA at a pixel.
+  void GetPixel(Int32 x, Int32 y, UChar* rgba) const;
+  Bool SetData(Int32 id, const GeData& data);
+  GeData GetData(Int32 id) const { return data_.GetData(id); }
+
+ private:
+  BaseBitmap() = default;
+  Int32 w_ = 0, h_ = 0;
+  std::vector<UChar> rgba_;
+  BaseContainer data_;
+};

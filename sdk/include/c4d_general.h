@@ -1,0 +1,90 @@
+// Host services of the stand-in: memory, console and diagnostic output, the plug-in registry, the world
+// settings, the operating system, the module's own directory and resource.
+#pragma once
+
+#include <vector>
+
+#include "c4d_basecontainer.h"
+#include "c4d_nodedata.h"
+
+class BaseBitmap;
+
+// ---- memory ----------------------------------------------------------------------------------------------
+// The host's allocator; answers null on failure. Tests may make it fail on request.
+SDK_EXPORT void* NewMemClear(Int64 size);
+SDK_EXPORT void DeleteMem(void* p);
+// The next n allocations succeed, the one after fails (and every one after that until reset); -1 never fails.
+SDK_EXPORT void SetAllocationFailure(Int64 succeedBefore);
+
+// ---- console and diagnostics ------------------------------------------------------------------------------
+enum : Int32 {
+  TARGETAUDIENCE_DEBUGGER = 2,
+  TARGETAUDIENCE_DEVELOPERS = 4,
+  TARGETAUDIENCE_USERS = 8,
+  TARGETAUDIENCE_ALL = 14,
+  WRITEMETA_DEFAULT = 1,
+};
+
+struct ConsoleLine {
+  Int32 audience = 0;
+  Int32 meta = 0;
+  String text;
+  String file;
+  Int32 line = 0;
+};
+
+// The host core's console output.
+SDK_EXPORT void OutputWithFlags(Int32 audience, Int32 meta, const String& text, const char* file, Int32 line);
+// The host's diagnostic output (developer messages).
+SDK_EXPORT void DiagnosticOutput(const String& text, const char* file, Int32 line);
+SDK_EXPORT const std::vector<ConsoleLine>& GetConsoleLines();
+SDK_EXPORT const std::vector<ConsoleLine>& GetDiagnosticLines();
+SDK_EXPORT void ClearConsole();
+
+// ---- plug-in registry -------------------------------------------------------------------------------------
+struct ObjectPluginInfo {
+  Int32 id = 0;
+  String name;
+  Int32 info = 0;
+  DataAllocator* allocator = nullptr;
+  String description;
+  Int32 iconWidth = 0, iconHeight = 0;
+  Float iconPixelRatio = 0.0;
+  Int32 diskLevel = 0;
+};
+
+// Answers false when the id is taken or the arguments are unusable.
+SDK_EXPORT Bool RegisterObjectPlugin(Int32 id, const String& name, Int32 info, DataAllocator* g, const String& description,
+                                     BaseBitmap* icon, Int32 disklevel);
+SDK_EXPORT const std::vector<ObjectPluginInfo>& GetRegisteredObjectPlugins();
+SDK_EXPORT const ObjectPluginInfo* FindObjectPlugin(Int32 id);
+SDK_EXPORT void ClearObjectPlugins();
+
+// ---- host state --------------------------------------------------------------------------------------------
+enum : Int32 { OPERATINGSYSTEM_WIN = 1, OPERATINGSYSTEM_OSX = 2, OPERATINGSYSTEM_LINUX = 3 };
+// The host's global preferences, or null when the host offers none.
+SDK_EXPORT BaseContainer* GetWorldContainerInstance();
+SDK_EXPORT void SetWorldContainerAvailable(Bool available);
+SDK_EXPORT Int32 GeGetCurrentOS();
+SDK_EXPORT void SetCurrentOS(Int32 os);
+SDK_EXPORT Int32 GeGetMilliSeconds();
+
+// ---- per module (compiled into each module by the glue) ---------------------------------------------------
+// The module's directory.
+Filename GeGetPluginPath();
+// The host version that the host handed over at start.
+Int32 GetC4DVersion();
+
+// The module's resource: its res folder beside the module file.
+class GeResource {
+ public:
+  // Loads the resource folder res from the module's directory; false when it is missing.
+  Bool Init();
+  void Free();
+  Bool IsLoaded() const { return loaded_; }
+
+ private:
+  Bool loaded_ = false;
+};
+// The module's one global resource object.
+extern GeResource g_resource;

@@ -1,0 +1,108 @@
+// Point-based objects: polygon objects, splines and line objects.
+#pragma once
+
+#include <vector>
+
+#include "c4d_baseobject.h"
+
+enum : Int32 {
+  Tpoint = 5600,
+  Tpolygon = 5604,
+  Tsegment = 5672,
+  Tline = 5680,
+};
+
+// A polygon of four corners; a triangle repeats c as d.
+struct CPolygon {
+  Int32 a = 0, b = 0, c = 0, d = 0;
+  CPolygon() = default;
+  CPolygon(Int32 ia, Int32 ib, Int32 ic) : a(ia), b(ib), c(ic), d(ic) {}
+  CPolygon(Int32 ia, Int32 ib, Int32 ic, Int32 id) : a(ia), b(ib), c(ic), d(id) {}
+  bool IsTriangle() const { return c == d; }
+  Int32 operator[](Int32 i) const { return i == 0 ? a : i == 1 ? b : i == 2 ? c : d; }
+  bool operator==(const CPolygon& o) const { return a == o.a && b == o.b && c == o.c && d == o.d; }
+};
+
+class SDK_EXPORT PointObject : public BaseObject {
+ public:
+  Int32 GetPointCount() const { return static_cast<Int32>(points_.size()); }
+  const Vector* GetPointR() const { return points_.empty() ? nullptr : points_.data(); }
+  Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
+  std::vector<Vector>& Points() { return points_; }
+  const std::vector<Vector>& Points() const { return points_; }
+
+ protected:
+  explicit PointObject(Int32 type) : BaseObject(type) {}
+  void CopyTo(BaseObject* dest) const override;
+  std::vector<Vector> points_;
+};
+
+class SDK_EXPORT PolygonObject : public PointObject {
+ public:
+  static PolygonObject* Alloc(Int32 pcnt, Int32 vcnt);
+  Int32 GetPolygonCount() const { return static_cast<Int32>(polys_.size()); }
+  const CPolygon* GetPolygonR() const { return polys_.empty() ? nullptr : polys_.data(); }
+  CPolygon* GetPolygonW() { return polys_.empty() ? nullptr : polys_.data(); }
+  std::vector<CPolygon>& Polygons() { return polys_; }
+  const std::vector<CPolygon>& Polygons() const { return polys_; }
+  Bool ResizeObject(Int32 pcnt, Int32 vcnt);
+
+ protected:
+  PolygonObject() : PointObject(Opolygon) {}
+  void CopyTo(BaseObject* dest) const override;
+  BaseObject* NewSameKind() const override { return new PolygonObject(); }
+  std::vector<CPolygon> polys_;
+  friend void RegisterBuiltinObjectKinds();
+};
+
+// A spline segment: its point count and whether it is closed.
+struct Segment {
+  Int32 cnt = 0;
+  Bool closed = false;
+};
+
+enum : Int32 { SPLINETYPE_LINEAR = 0, SPLINETYPE_CUBIC = 1, SPLINETYPE_AKIMA = 2, SPLINETYPE_BSPLINE = 3, SPLINETYPE_BEZIER = 4 };
+// Spline object parameters.
+enum : Int32 {
+  SPLINEOBJECT_TYPE = 1000,
+  SPLINEOBJECT_CLOSED = 1002,
+};
+
+class SDK_EXPORT SplineObject : public PointObject {
+ public:
+  static SplineObject* Alloc(Int32 pcnt, Int32 type);
+  // Resizes points and segments; segment counts are zeroed.
+  Bool ResizeObject(Int32 pcnt, Int32 scnt);
+  Int32 GetSegmentCount() const { return static_cast<Int32>(segments_.size()); }
+  const Segment* GetSegmentR() const { return segments_.empty() ? nullptr : segments_.data(); }
+  Segment* GetSegmentW() { return segments_.empty() ? nullptr : segments_.data(); }
+  std::vector<Segment>& Segments() { return segments_; }
+  Int32 GetInterpolationType() const { return GetDataInstance()->GetInt32(SPLINEOBJECT_TYPE); }
+  Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
+  SplineObject* GetRealSpline() override { return this; }
+
+ protected:
+  explicit SplineObject(Int32 type = Ospline) : PointObject(type) {}
+  void CopyTo(BaseObject* dest) const override;
+  BaseObject* NewSameKind() const override { return new SplineObject(type_); }
+  std::vector<Segment> segments_;
+  friend void RegisterBuiltinObjectKinds();
+};
+
+// The line form of a spline: points and segments, no interpolation.
+class SDK_EXPORT LineObject : public PointObject {
+ public:
+  static LineObject* Alloc(Int32 pcnt, Int32 scnt);
+  Int32 GetSegmentCount() const { return static_cast<Int32>(segments_.size()); }
+  std::vector<Segment>& Segments() { return segments_; }
+  const std::vector<Segment>& Segments() const { return segments_; }
+
+ protected:
+  LineObject() : PointObject(Oline) {}
+  void CopyTo(BaseObject* dest) const override;
+  BaseObject* NewSameKind() const override { return new LineObject(); }
+  std::vector<Segment> segments_;
+  friend void RegisterBuiltinObjectKinds();
+};
+
+enum : Int32 { MSG_UPDATE = 5 };

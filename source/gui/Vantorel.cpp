@@ -1,0 +1,24 @@
+// Creation and destruction of the generator object.
+#include "Vantorel.h"
+
+#include <new>
+
+NodeData* QPXVantorel::Alloc() {
+  // The host frees the object through its destructor and its own allocator, so it is made in host memory.
+  void* storage = NewMemClear(sizeof(QPXVantorel));
+  if (!storage) return nullptr;
+  return new (storage) QPXVantorel();
+}
+
+QPXVantorel::QPXVantorel() { fieldSampler = C4D_Falloff::Alloc(); }
+
+QPXVantorel::~QPXVantorel() {
+  matrixAxisLines.Reset();
+  outerSurfacePoints.Reset();
+  innerSurfacePoints.Reset();
+  cloneColors.Reset();
+  cloneMatrices.Reset();
+  clonePositions.Reset();
+  C4D_Falloff::Free(fieldSampler);
+  sourceDirtyCounts.Reset();
+}

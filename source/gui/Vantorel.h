@@ -1,0 +1,64 @@
+// The Vantorel generator: an object that traces spline paths bouncing off the polygon surfaces of its sources.
+// The class holds the host-facing operations, the path tracer's build, path and bounce steps, and the working
+// state they share; the parameters themselves live in the object's container (see VantorelParams.h).
+#pragma once
+
+#include "c4d.h"
+#include "c4d_falloff.h"
+
+// The points of one traced path, in the generator's space; empty when the path produced no point.
+using Path = BaseArray<Vector>;
+// One Path per emitter, in emitter order.
+using PathList = BaseArray<Path>;
+
+// The plug-in id of the generator object.
+constexpr Int32 ID_QPXVANTOREL = 1056134;
+
+class QPXVantorel : public ObjectData {
+ public:
+  static NodeData* Alloc();
+  QPXVantorel();
+  ~QPXVantorel() override;
+
+  // ---- host-facing operations ----
+
+  // ---- path tracer ----
+
+  // ---- working state ----
+  // Caches of the change check.
+  BaseArray<Int32> sourceDirtyCounts;
+  Int32 objectLinkDirty = -1;
+  Int32 directionLinkDirty = -1;
+  Int32 terminatorDirty = -1;
+  Int32 lastFrame = 0;
+  // Field sampler: created here, prepared by Init, sampled by the build, its dirty value read by the change check.
+  C4D_Falloff* fieldSampler = nullptr;
+  // Clone data of the last build (MoGraph emitters).
+  BaseArray<Vector> clonePositions;
+  BaseArray<Matrix> cloneMatrices;
+  Int32 matrixLinkDirty = -1;
+
+  // Per-path state of the tracer: carries one path from bounce to bounce.
+  Int32 shortMoveCount = 0;
+  Vector referenceNormal;
+  Vector olderReferenceNormal;
+  Bool nudged = false;
+  Vector previousHitPoint;
+  Vector lastCandidatePoint;
+  Vector lastCandidatePointWorld;
+  Int32 firstBounceLatch = 0;
+
+  Int32 lastOpDirty = -1;
+  Matrix lastOpMatrix;
+  Vector matrixLineColor;
+  BaseArray<Vector> cloneColors;
+  Int32 fieldListDirty = 0;
+  // Compared with what the links give, never dereferenced.
+  const BaseObject* lastTerminator = nullptr;
+  const BaseObject* lastObjectLink = nullptr;
+  const BaseObject* lastDirectionLink = nullptr;
+  // Guides for the viewport, in generator space.
+  BaseArray<Vector> innerSurfacePoints;
+  BaseArray<Vector> outerSurfacePoints;
+  BaseArray<Vector> matrixAxisLines;  // in pairs
+};
