@@ -14,3 +14,5 @@
 #include "c4d_pointobject.h"
 #include "c4d_string.h"
 #include "c4d_types.h"
+#include "c4d_raycollider.h"
+#include "c4d_falloff.h"

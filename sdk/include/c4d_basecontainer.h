@@ -17,7 +17,7 @@ class BaseContainer;
 enum : Int32 {
   DA_NIL = 0,
   DA_CONTAINER = 1,
-  DA_BOOL = 2,  // kept apart from Int32 so that the stored setter type can be checked
+  DA_BOOL = 400006001,  // kept apart from Int32 so that the stored setter type can be checked
   DA_LLONG = 5,
   DA_LONG = 15,
   DA_REAL = 19,

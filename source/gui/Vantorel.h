@@ -5,6 +5,7 @@
 
 #include "c4d.h"
 #include "c4d_falloff.h"
+#include "VantorelTypes.h"
 
 // The points of one traced path, in the generator's space; empty when the path produced no point.
 using Path = BaseArray<Vector>;
@@ -20,9 +21,25 @@ class QPXVantorel : public ObjectData {
   QPXVantorel();
   ~QPXVantorel() override;
 
-  // ---- host-facing operations ----
+  // ---- parameters and defaults (VantorelInit.cpp) ----
 
-  // ---- path tracer ----
+  // ---- change detection (VantorelDirty.cpp) ----
+
+  // ---- spline output (VantorelOutput.cpp) ----
+
+  // ---- viewport drawing (VantorelDraw.cpp) ----
+
+  // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
+  //      VantorelBudgets.cpp) ----
+  // One complete build: one Path per emitter.
+  PathList BuildPaths(BaseObject* op, BaseDocument* doc);
+
+  // ---- collision set (VantorelColliders.cpp) ----
+
+  // ---- path loop (VantorelTracePath.cpp) ----
+
+  // ---- bounce step (VantorelBounce*.cpp) ----
+
 
   // ---- working state ----
   // Caches of the change check.
