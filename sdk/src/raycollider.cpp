@@ -1,7 +1,11 @@
 #include "c4d_raycollider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "c4d_neighbor.h"
+#include "c4d_smoothingtag.h"
 
 GeRayCollider* GeRayCollider::Alloc() { return new GeRayCollider(); }
 
@@ -31,6 +35,8 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
     }
     faceNormals_[i] = Cross(points_[p.c] - points_[p.a], points_[p.d] - points_[p.b]).GetNormalized();
   }
+  if (auto* smoothing = dynamic_cast<const SmoothingTag*>(poly->GetTag(Tsmoothing)))
+    SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
   const Float inf = std::numeric_limits<Float>::infinity();
   boxMin_ = Vector(inf);
   boxMax_ = Vector(-inf);
@@ -39,6 +45,28 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
     boxMax_ = Vector(std::max(boxMax_.x, v.x), std::max(boxMax_.y, v.y), std::max(boxMax_.z, v.z));
   }
   return true;
+}
+
+void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
+  Neighbor nb;
+  if (!nb.Init(static_cast<Int32>(points_.size()), polys_.data(), static_cast<Int32>(polys_.size()))) return;
+  // A neighbouring face is smoothed in when the angle between the two face normals is within the limit.
+  const Float minCos = std::cos(std::clamp(angleLimit, 0.0, PI)) - 1e-12;
+  cornerNormals_.assign(4 * polys_.size(), Vector());
+  for (size_t i = 0; i < polys_.size(); ++i) {
+    const Vector& own = faceNormals_[i];
+    for (Int32 k = 0; k < 4; ++k) {
+      Int32* around = nullptr;
+      Int32 count = 0;
+      nb.GetPointPolys(polys_[i][k], &around, &count);
+      Vector sum;
+      for (Int32 j = 0; j < count; ++j) {
+        const Vector& other = faceNormals_[static_cast<size_t>(around[j])];
+        if (!other.IsZero() && Dot(own, other) >= minCos) sum += other;
+      }
+      cornerNormals_[4 * i + static_cast<size_t>(k)] = sum.IsZero() ? own : sum.GetNormalized();
+    }
+  }
 }
 
 namespace {
@@ -110,6 +138,7 @@ Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Flo
         r.s_normal = (cn[cornerSlots[k][0]] * r.barrycoords.x + cn[cornerSlots[k][1]] * r.barrycoords.y +
                       cn[cornerSlots[k][2]] * r.barrycoords.z)
                          .GetNormalized();
+        if (r.s_normal.IsZero()) r.s_normal = r.f_normal;
       } else {
         r.s_normal = r.f_normal;
       }
