@@ -34,7 +34,7 @@ class ParticleNode {
 // A group: an object node in the system's group tree with its chain of particle ids. A copy keeps the chain.
 class SDK_EXPORT ParticleGroup : public BaseObject {
  public:
-  ParticleGroup* GetUp() const { return dynamic_cast<ParticleGroup*>(BaseObject::GetUp()); }
+  ParticleGroup* GetUp() const { return static_cast<ParticleGroup*>(BaseObject::GetUp()); }
   ParticleGroup* GetDown() const { return static_cast<ParticleGroup*>(BaseObject::GetDown()); }
   ParticleGroup* GetNext() const { return static_cast<ParticleGroup*>(BaseObject::GetNext()); }
   // The first node of the particle chain, or null for an empty group.
@@ -50,6 +50,7 @@ class SDK_EXPORT ParticleGroup : public BaseObject {
   void AddNode(Int32 id);
   void Relink();
   std::list<ParticleNode> nodes_;
+  class ParticleSystem* system_ = nullptr;  // the system that made the group; null for a copy
   friend class ParticleSystem;
 };
 

@@ -5,8 +5,7 @@
 // The invisible head of the group tree; it ties the groups to the document.
 class ParticleSystem::GroupRoot : public BaseObject {
  public:
-  GroupRoot(BaseDocument* doc, ParticleSystem* system) : BaseObject(0), system_(system) { headDocument_ = doc; }
-  ParticleSystem* system_;
+  explicit GroupRoot(BaseDocument* doc) : BaseObject(0) { headDocument_ = doc; }
 };
 
 namespace {
@@ -38,7 +37,7 @@ void ParticleGroup::CopyTo(BaseObject* dest) const {
   }
 }
 
-ParticleSystem::ParticleSystem(BaseDocument* doc) : BaseList2D(ID_PARTICLESYSTEM), root_(new GroupRoot(doc, this)) {}
+ParticleSystem::ParticleSystem(BaseDocument* doc) : BaseList2D(ID_PARTICLESYSTEM), root_(new GroupRoot(doc)) {}
 
 ParticleSystem::~ParticleSystem() { delete root_; }
 
@@ -52,6 +51,7 @@ ParticleSystem* ParticleSystem::Install(BaseDocument* doc) {
 
 ParticleGroup* ParticleSystem::AllocGroup(ParticleGroup* parent) {
   auto* group = new ParticleGroup();
+  group->system_ = this;
   group->SetName(String("Group"));
   group->InsertUnderLast(parent ? static_cast<GeListNode*>(parent) : root_);
   return group;
@@ -76,10 +76,8 @@ Int32 ParticleSystem::GetParticleGroups(ParticleGroup* parent, BaseArray<Particl
 
 Int32 ParticleSystem::AddParticle(ParticleGroup* group, const Vector& position) {
   if (!group) return -1;
-  // Only groups of this system's tree take particles.
-  const BaseObject* top = group;
-  while (top->GetUp()) top = top->GetUp();
-  if (top != root_) return -1;
+  // Only groups of this system take particles (a copy of a group belongs to none).
+  if (group->system_ != this) return -1;
   const Int32 id = GetParticleCount();
   particles_.push_back(Record{position, true});
   group->AddNode(id);
