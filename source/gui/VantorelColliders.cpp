@@ -55,6 +55,8 @@ void AppendTransformed(BaseArray<Vector>& out, const Matrix& t, const PolygonObj
 }  // namespace
 
 Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const BaseContainer& bc, ColliderSet& set) {
+  // The set owns what it holds: anything left from an earlier use goes first.
+  ReleaseColliderSet(set);
   // Links: the selection tag (only a polygon selection counts), its object, and the terminator, which is never
   // another generator of this kind.
   auto* tag = dynamic_cast<SelectionTag*>(bc.GetLink(vantorel::PolygonSelection, doc));

@@ -291,6 +291,10 @@ TEST_F(ColliderSetTest, EveryCopyIsFreedOnceAndEachColliderHasItsRayCollider) {
     // Each ray collider is ready: a ray through the middle of its box (in the box's own space) meets it.
     EXPECT_TRUE(set.rayColliders[k]->Intersect(Vector(0, 0, -50), Vector(0, 0, 1), 100.0)) << k;
   }
+  // Building into a set that still holds a build frees the old contents first.
+  EXPECT_TRUE(vantorel.BuildColliderSet(gen, doc, bc, set));
+  EXPECT_EQ(CountedPolygon::live, sceneObjects + 8);
+  EXPECT_EQ(set.rayColliders.GetCount(), 8);
   vantorel.ReleaseColliderSet(set);
   EXPECT_EQ(CountedPolygon::live, sceneObjects);
   EXPECT_TRUE(set.colliderObjects.IsEmpty());
