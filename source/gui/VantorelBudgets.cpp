@@ -20,6 +20,11 @@ Int32 AddWrapping(Int32 a, Int32 b) {
   return static_cast<Int32>(static_cast<UInt32>(a) + static_cast<UInt32>(b));
 }
 
+// Raises the sampling state by one, read anew from the container.
+void RaiseSamplingState(BaseContainer* bc) {
+  bc->SetInt32(FieldSamplingState, AddWrapping(bc->GetInt32(FieldSamplingState), 1));
+}
+
 void FillWeights(EmitterSet& emitters, Float w) {
   for (Float& weight : emitters.fieldWeights) weight = w;
 }
@@ -62,21 +67,21 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
   if (previous == kSamplingActive) {
     // A build of this generator is pre-sampling the field and has led to this one: sampling again would
     // recurse, so this build goes without the field.
-    bc->SetInt32(FieldSamplingState, bc->GetInt32(FieldSamplingState) + 1);
+    RaiseSamplingState(bc);
     FillWeights(emitters, 1.0);
     return;
   }
 
   if (!sampler) {
     // Without the host's field library no field applies.
-    bc->SetInt32(FieldSamplingState, bc->GetInt32(FieldSamplingState) + 1);
+    RaiseSamplingState(bc);
     FillWeights(emitters, 1.0);
     return;
   }
   const FieldInput input(positions.GetFirst(), directions.GetFirst(), uvws.GetFirst(), inputCount, Matrix());
   sampler->PreSample(doc, op, input, 0);
-  // Read anew: a nested build during the pre-sampling has raised it.
-  bc->SetInt32(FieldSamplingState, bc->GetInt32(FieldSamplingState) + 1);
+  // Read anew: a nested build during the pre-sampling may have raised it.
+  RaiseSamplingState(bc);
   Float value = 0.0;  // a sample that delivers nothing keeps the previous emitter's value
   for (Int32 k = 0; k < n; ++k) {
     sampler->Sample(emitters.positions[k], &value, true, 0.0, nullptr, k);
