@@ -3,10 +3,7 @@
 #include "GetPointFuctions.h"
 
 #include "c4d_inexclude.h"
-#if __has_include("c4d_mograph.h")
 #include "c4d_mograph.h"
-#define VANTOREL_HAS_MOGRAPH 1
-#endif
 #include "c4d_particles.h"
 #include "c4d_particlesystem.h"
 #include "VantorelParams.h"
@@ -229,7 +226,6 @@ void Walk::Plain(BaseObject* node) {
   }
 }
 
-#ifdef VANTOREL_HAS_MOGRAPH
 // A MoGraph Matrix object is taken whole, children included, placed at the Matrix object's matrix: its deformed
 // cache when it has one, else the object itself. Only an object whose data tag hands out clone data counts.
 void CollectMatrixObject(BaseObject* source, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
@@ -247,9 +243,6 @@ void CollectMatrixObject(BaseObject* source, BaseArray<BaseObject*>& clones, Bas
   copy->SetMg(source->GetMg());
   AppendPiece(copy, SourceElementKind::MatrixClones, SourceElementKind::MatrixClones, clones, kinds, settings);
 }
-#else
-void CollectMatrixObject(BaseObject*, BaseArray<BaseObject*>&, BaseArray<Int32>&, BaseContainer*) {}
-#endif
 
 // The particle group a particle-geometry object shows: its linked group, or the system's first group.
 ParticleGroup* ShownGroup(BaseObject* source, BaseDocument* doc, ParticleSystem* system) {

@@ -1,6 +1,5 @@
 // The collector's MoGraph branch: a Matrix object is taken whole, with its children, when its data tag hands out
 // clone data.
-#if __has_include("c4d_mograph.h")
 #include <gtest/gtest.h>
 
 #include "GetPointFuctions.h"
@@ -98,4 +97,3 @@ TEST_F(MatrixCollectorTest, UnderThePolygonFilterOnlyTheGeneratedPolygonsCount) 
 }
 
 }  // namespace
-#endif
