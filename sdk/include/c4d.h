@@ -20,3 +20,5 @@
 #include "c4d_inexclude.h"
 #include "c4d_listhead.h"
 #include "c4d_mograph.h"
+#include "c4d_splinehelp.h"
+#include "c4d_sourcesettingstag.h"

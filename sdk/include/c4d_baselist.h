@@ -18,6 +18,7 @@ enum DIRTYFLAGS : UInt32 {
   DIRTYFLAGS_DATA = 4,
   DIRTYFLAGS_SELECT = 8,
   DIRTYFLAGS_CACHE = 16,
+  DIRTYFLAGS_DESCRIPTION = 64,  // the node's parameter interface changed (its names or entries)
   DIRTYFLAGS_ALL = 0xffffffff,
 };
 
@@ -55,7 +56,7 @@ class SDK_EXPORT C4DAtom {
   virtual ~C4DAtom() = default;
   Int32 GetType() const { return type_; }
   // Is this node of the type, or of a type the host derives it from.
-  bool IsInstanceOf(Int32 type) const { return type_ == type; }
+  virtual bool IsInstanceOf(Int32 type) const { return type_ == type; }
   // Reads a parameter: the node's plug-in may answer it, otherwise the container holds it.
   virtual bool GetParameter(const DescID& id, GeData& t_data, DESCFLAGS_GET flags = DESCFLAGS_GET::NONE);
   virtual bool SetParameter(const DescID& id, const GeData& t_data, DESCFLAGS_SET flags = DESCFLAGS_SET::NONE);
@@ -135,7 +136,7 @@ class SDK_EXPORT BaseList2D : public GeListNode {
  private:
   String name_;
   BaseContainer data_;
-  UInt32 dirtyMatrix_ = 0, dirtyData_ = 0, dirtySelect_ = 0, dirtyCache_ = 0;
+  UInt32 dirtyMatrix_ = 0, dirtyData_ = 0, dirtySelect_ = 0, dirtyCache_ = 0, dirtyDescription_ = 0;
   Int64 serial_ = 0;
   Int32 bits_ = 0;
 };

@@ -29,6 +29,11 @@ enum : Int32 {
   PLUGINFLAG_HIDEPLUGINMENU = 0x10000000,
 };
 
+// Node bits of objects.
+enum : Int32 {
+  BIT_CONTROLOBJECT = 0x200,  // the object only steers a generator and shows no geometry of its own
+};
+
 // GetClone flags.
 enum : Int32 {
   COPYFLAGS_NONE = 0,
@@ -80,6 +85,11 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   BaseTag* MakeTag(Int32 type, BaseTag* pred = nullptr);
   void KillTag(Int32 type, Int32 nr = 0);
   Int32 GetTagCount() const;
+
+  // The data of the object's variable tag of a type (Tpoint: Vector, Tpolygon: CPolygon, Tsegment: Segment,
+  // Ttangent: Tangent; c4d_pointobject.h) and its number of entries; null and 0 when the object has none.
+  const void* GetTagDataR(Int32 type) const;
+  Int32 GetTagDataCount(Int32 type) const;
 
   // A copy outside any document that the caller frees: with children (flags 0) or alone (flags 4).
   // Caches and tags are copied too.

@@ -9,7 +9,8 @@ class BaseObject;
 
 class SDK_EXPORT BaseTag : public BaseList2D {
  public:
-  // A new tag of the type: a registered plug-in tag, a built-in kind, or a plain tag of that id.
+  // A new tag of the type: a registered plug-in tag, a built-in kind, or a plain tag of that id. Null when a
+  // built-in kind cannot be made.
   static BaseTag* Alloc(Int32 type);
   static void Free(BaseTag*& tag);
   ~BaseTag() override;

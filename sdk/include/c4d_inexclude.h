@@ -18,6 +18,9 @@ class SDK_EXPORT InExcludeData : public CustomDataType {
   // The flags of entry i, 0 when i is out of range.
   Int32 GetFlags(Int32 i) const;
   void SetFlags(Int32 i, Int32 flags);
+  // The data container of entry i (the list keeps per-entry settings there), or null when i is out of range.
+  BaseContainer* GetData(Int32 i);
+  const BaseContainer* GetData(Int32 i) const;
   // Appends a node (a node already listed is not added twice); false for a null node.
   Bool InsertObject(const BaseList2D* node, Int32 flags);
   Bool DeleteObject(Int32 i);
@@ -26,6 +29,7 @@ class SDK_EXPORT InExcludeData : public CustomDataType {
   struct Entry {
     BaseLink link;
     Int32 flags = 0;
+    BaseContainer data;
   };
   std::vector<Entry> entries_;
 };

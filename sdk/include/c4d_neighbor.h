@@ -12,7 +12,9 @@ class BaseSelect;
 struct PolyInfo {
   Int32 face[4] = {-1, -1, -1, -1};  // the polygon across each edge, -1 for none (or an empty edge)
   Int32 edge[4] = {-1, -1, -1, -1};  // the index of each edge among the object's distinct edges
-  Bool mark[4] = {false, false, false, false};  // true where this polygon is the first to use the edge
+  // Of the polygons that share an edge, exactly one (the first to use it) leaves it unmarked; the others mark it.
+  // An edge of one polygon only is unmarked, so the unmarked edges name every edge once.
+  Bool mark[4] = {false, false, false, false};
 };
 
 class SDK_EXPORT Neighbor {

@@ -8,9 +8,13 @@
 enum : Int32 {
   Tpoint = 5600,
   Tpolygon = 5604,
+  Ttangent = 5617,
   Tsegment = 5672,
   Tline = 5680,
 };
+
+// The base type of every point object (polygon objects, splines, line objects): IsInstanceOf(Opoint) holds for them.
+enum : Int32 { Opoint = 5156 };
 
 // A polygon of four corners; a triangle repeats c as d.
 struct CPolygon {
@@ -30,6 +34,7 @@ class SDK_EXPORT PointObject : public BaseObject {
   Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
   std::vector<Vector>& Points() { return points_; }
   const std::vector<Vector>& Points() const { return points_; }
+  bool IsInstanceOf(Int32 type) const override { return type == Opoint || BaseObject::IsInstanceOf(type); }
 
  protected:
   explicit PointObject(Int32 type) : BaseObject(type) {}
@@ -40,6 +45,15 @@ class SDK_EXPORT PointObject : public BaseObject {
 class SDK_EXPORT PolygonObject : public PointObject {
  public:
   static PolygonObject* Alloc(Int32 pcnt, Int32 vcnt);
+  // N-gons: groups of polygons that together form one face; a polygon outside every N-gon is a face of its own.
+  // Joins the polygons into one N-gon; false when the list is empty, a polygon lies outside the object or already
+  // belongs to an N-gon.
+  Bool AddNgon(const std::vector<Int32>& polys);
+  Int32 GetNgonCount() const { return static_cast<Int32>(ngons_.size()); }
+  // The faces of the object: ngoncnt receives the number of faces and polymap a new table (host memory, the caller
+  // frees it with DeleteMem) with the face index of every polygon. Faces are numbered in the order of their lowest
+  // polygon. False, with nothing handed out, when the memory cannot be had.
+  Bool GetPolygonTranslationMap(Int32& ngoncnt, Int32*& polymap) const;
   Int32 GetPolygonCount() const { return static_cast<Int32>(polys_.size()); }
   const CPolygon* GetPolygonR() const { return polys_.empty() ? nullptr : polys_.data(); }
   CPolygon* GetPolygonW() { return polys_.empty() ? nullptr : polys_.data(); }
@@ -51,11 +65,17 @@ class SDK_EXPORT PolygonObject : public PointObject {
   PolygonObject() : PointObject(Opolygon) {}
   void CopyTo(BaseObject* dest) const override;
   BaseObject* NewSameKind() const override { return new PolygonObject(); }
+  std::vector<std::vector<Int32>> ngons_;
   std::vector<CPolygon> polys_;
   friend void RegisterBuiltinObjectKinds();
 };
 
 class LineObject;
+
+// The Bezier handles of a spline point: directions relative to the point.
+struct Tangent {
+  Vector vl, vr;
+};
 
 // A spline segment: its point count and whether it is closed.
 struct Segment {
@@ -79,6 +99,10 @@ class SDK_EXPORT SplineObject : public PointObject {
   const Segment* GetSegmentR() const { return segments_.empty() ? nullptr : segments_.data(); }
   Segment* GetSegmentW() { return segments_.empty() ? nullptr : segments_.data(); }
   std::vector<Segment>& Segments() { return segments_; }
+  // Handles, one per point from the first; a spline may have fewer (or none).
+  Int32 GetTangentCount() const { return static_cast<Int32>(tangents_.size()); }
+  const Tangent* GetTangentR() const { return tangents_.empty() ? nullptr : tangents_.data(); }
+  std::vector<Tangent>& Tangents() { return tangents_; }
   Int32 GetInterpolationType() const { return GetDataInstance()->GetInt32(SPLINEOBJECT_TYPE); }
   Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
   SplineObject* GetRealSpline() override { return this; }
@@ -92,6 +116,7 @@ class SDK_EXPORT SplineObject : public PointObject {
   void CopyTo(BaseObject* dest) const override;
   BaseObject* NewSameKind() const override { return new SplineObject(type_); }
   std::vector<Segment> segments_;
+  std::vector<Tangent> tangents_;
   friend void RegisterBuiltinObjectKinds();
 };
 

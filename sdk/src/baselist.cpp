@@ -135,6 +135,7 @@ UInt32 BaseList2D::GetDirty(UInt32 flags) const {
   if (flags & DIRTYFLAGS_DATA) sum += dirtyData_;
   if (flags & DIRTYFLAGS_SELECT) sum += dirtySelect_;
   if (flags & DIRTYFLAGS_CACHE) sum += dirtyCache_;
+  if (flags & DIRTYFLAGS_DESCRIPTION) sum += dirtyDescription_;
   return sum;
 }
 
@@ -143,6 +144,7 @@ void BaseList2D::SetDirty(UInt32 flags) {
   if (flags & DIRTYFLAGS_DATA) ++dirtyData_;
   if (flags & DIRTYFLAGS_SELECT) ++dirtySelect_;
   if (flags & DIRTYFLAGS_CACHE) ++dirtyCache_;
+  if (flags & DIRTYFLAGS_DESCRIPTION) ++dirtyDescription_;
 }
 
 void BaseList2D::CopyBaseTo(BaseList2D* dest) const {

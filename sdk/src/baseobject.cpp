@@ -214,7 +214,8 @@ BaseTag* TagTypes::Make(Int32 type) {
 }
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-  if (BaseTag* t = TagTypes::Make(type)) return t;
+  // A registered kind decides itself, and may refuse (null) when its memory cannot be had.
+  if (TagTypes::Has(type)) return TagTypes::Make(type);
   return new BaseTag(type);
 }
 

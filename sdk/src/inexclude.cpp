@@ -20,11 +20,19 @@ void InExcludeData::SetFlags(Int32 i, Int32 flags) {
   if (i >= 0 && i < GetObjectCount()) entries_[static_cast<size_t>(i)].flags = flags;
 }
 
+BaseContainer* InExcludeData::GetData(Int32 i) {
+  return i < 0 || i >= GetObjectCount() ? nullptr : &entries_[static_cast<size_t>(i)].data;
+}
+
+const BaseContainer* InExcludeData::GetData(Int32 i) const {
+  return i < 0 || i >= GetObjectCount() ? nullptr : &entries_[static_cast<size_t>(i)].data;
+}
+
 Bool InExcludeData::InsertObject(const BaseList2D* node, Int32 flags) {
   if (!node) return false;
   for (const Entry& e : entries_)
     if (e.link.GetSerial() == node->GetSerial()) return true;
-  entries_.push_back(Entry{BaseLink(node), flags});
+  entries_.push_back(Entry{BaseLink(node), flags, BaseContainer()});
   return true;
 }
 

@@ -75,8 +75,8 @@ Bool Neighbor::Init(Int32 pcnt, const CPolygon* polys, Int32 vcnt, const BaseSel
       auto [it, fresh] = edges.try_emplace(EdgeKey(u, v), EdgeUse{edgeCount_, i, k});
       if (fresh) {
         ++edgeCount_;
-        me.mark[k] = true;
       } else {
+        me.mark[k] = true;
         PolyInfo& first = info_[static_cast<size_t>(it->second.firstPoly)];
         if (first.face[it->second.firstSide] < 0) first.face[it->second.firstSide] = i;
         me.face[k] = it->second.firstPoly;

@@ -22,7 +22,10 @@ Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
 
 void PolygonObject::CopyTo(BaseObject* dest) const {
   PointObject::CopyTo(dest);
-  if (auto* p = dynamic_cast<PolygonObject*>(dest)) p->polys_ = polys_;
+  if (auto* p = dynamic_cast<PolygonObject*>(dest)) {
+    p->polys_ = polys_;
+    p->ngons_ = ngons_;
+  }
 }
 
 SplineObject* SplineObject::Alloc(Int32 pcnt, Int32 type) {
@@ -41,7 +44,10 @@ Bool SplineObject::ResizeObject(Int32 pcnt, Int32 scnt) {
 
 void SplineObject::CopyTo(BaseObject* dest) const {
   PointObject::CopyTo(dest);
-  if (auto* p = dynamic_cast<SplineObject*>(dest)) p->segments_ = segments_;
+  if (auto* p = dynamic_cast<SplineObject*>(dest)) {
+    p->segments_ = segments_;
+    p->tangents_ = tangents_;
+  }
 }
 
 LineObject* LineObject::Alloc(Int32 pcnt, Int32 scnt) {

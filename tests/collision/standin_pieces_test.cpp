@@ -36,12 +36,12 @@ TEST(Neighbor, FindsThePolygonsAroundPointsAndAcrossEdges) {
   const PolyInfo* info = nb.GetPolyInfo(0);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(std::vector<Int32>(info->face, info->face + 4), (std::vector<Int32>{4, 3, 5, 2}));
-  for (Bool m : info->mark) EXPECT_TRUE(m);
-  // The same edge, seen from the other side, has the same index and is not marked.
+  for (Bool m : info->mark) EXPECT_FALSE(m);
+  // The same edge, seen from the other side, has the same index and is marked: it is named once, unmarked.
   const PolyInfo* minusX = nb.GetPolyInfo(4);  // (0, 4, 6, 2): its edge 3 runs 2-0
   EXPECT_EQ(minusX->face[3], 0);
   EXPECT_EQ(minusX->edge[3], info->edge[0]);
-  EXPECT_FALSE(minusX->mark[3]);
+  EXPECT_TRUE(minusX->mark[3]);
   EXPECT_EQ(nb.GetPolyInfo(6), nullptr);
   EXPECT_EQ(nb.GetPolyInfo(-1), nullptr);
   BaseObject* op = box;

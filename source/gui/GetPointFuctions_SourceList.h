@@ -1,0 +1,28 @@
+// The "Objects" list of an owning object with one settings tag per listed object: the lookups of the checked
+// objects and of their tags, the upkeep of the tags (creation on drop, removal of orphans, names), the interface
+// entries, the drawing of the gathered points, and a search for the first point object an object shows.
+#pragma once
+
+#include "GetPointFuctions_Points.h"
+
+// Appends, in list order, the object of every entry whose data container holds the Bool 10 true and whose object
+// exists. A null list adds nothing. Always true.
+Bool GetCheckedListObjects(const InExcludeData* list, BaseDocument* doc, BaseArray<BaseObject*>& objects);
+
+// Appends, in the owner's tag order, every settings tag of the owner that links one of the objects, provided they
+// all carry the same TagElementKind; at the first tag of another kind the output is emptied and the answer is
+// false. False for a null owner.
+Bool FindSettingsTagsForObjects(BaseObject* owner, const BaseArray<BaseObject*>& objects, BaseArray<BaseTag*>& tags);
+
+// Names the owner's settings tags and sets their TagPrimary: the first tag of the checked list objects is primary
+// and, when there are several such tags, reads "<count> Elements"; every other tag carries its object's name.
+// Nothing happens for a null list. Always true.
+Bool UpdateSourceTagNames(BaseObject* owner, const InExcludeData* list);
+
+// The settings tag that an inline parameter id (first level from 5000 to 5500) belongs to: the primary tag of the
+// checked list objects. Null for any other id, without a list, or when the checked objects have no common tag.
+BaseTag* GetSettingsTagForDescId(BaseObject* owner, DescID id, const InExcludeData* list, BaseDocument* doc);
+
+// The first point object that the object shows, depth first through its deformed or generated cache and then its
+// children; an object that only steers a generator (BIT_CONTROLOBJECT) does not count. Null when there is none.
+BaseObject* FindFirstInstanceInCache(BaseObject* op);
