@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -145,15 +146,26 @@ struct Tracer {
 
 inline std::vector<Vector> Points(const Path& path) { return std::vector<Vector>(path.begin(), path.end()); }
 
+// Rotation of v about axis by w in the host's sense: v cos w + (v x a) sin w + a (a.v)(1 - cos w).
+inline Vector Rotated(const Vector& axis, Float w, const Vector& v) {
+  const Vector a = axis.GetNormalized();
+  return v * std::cos(w) + Cross(v, a) * std::sin(w) + a * (Dot(a, v) * (1.0 - std::cos(w)));
+}
+
+// Turns the mirrored direction at a bounce (counted from 1) on a wall with the given inward normal.
+using TurnAtBounce = std::function<Vector(int bounce, const Vector& mirrored, const Vector& normal)>;
+
 // Mirror path inside the box [lo, hi] (world space): each hit is pulled back by backtrack along its ray and the
-// direction flips its component across the wall. lengthMode 0 spends length, ending with a straight run of what
-// is left; lengthMode 1 takes count hits.
+// direction flips its component across the wall (then passes through turn, when given). lengthMode 0 spends
+// length, ending with a straight run of what is left; lengthMode 1 takes count hits.
 inline std::vector<Vector> MirrorPathInBox(const Vector& lo, const Vector& hi, const Vector& start, const Vector& axis,
-                                           Float backtrack, int lengthMode, Float length, int count) {
+                                           Float backtrack, int lengthMode, Float length, int count,
+                                           const TurnAtBounce& turn = nullptr) {
   std::vector<Vector> points{start};
   Vector p = start;
   Vector d = axis.GetNormalized();
   Float remaining = length;
+  int bounce = 0;
   for (;;) {
     if (lengthMode == 0 && remaining <= 0.001) break;
     if (lengthMode == 1 && count <= 0) break;
@@ -177,7 +189,12 @@ inline std::vector<Vector> MirrorPathInBox(const Vector& lo, const Vector& hi, c
     points.push_back(q);
     remaining -= (q - p).GetLength();
     --count;
-    (wall == 0 ? d.x : wall == 1 ? d.y : d.z) *= -1.0;
+    Float& across = wall == 0 ? d.x : wall == 1 ? d.y : d.z;
+    Vector normal;
+    (wall == 0 ? normal.x : wall == 1 ? normal.y : normal.z) = across > 0 ? -1.0 : 1.0;
+    across *= -1.0;
+    ++bounce;
+    if (turn) d = turn(bounce, d, normal);
     p = q;
   }
   return points;
