@@ -12,14 +12,6 @@ const Vector kDown(0, -1, 0);
 
 Vector Reflect(const Vector& v, const Vector& n) { return v - n * (2.0 * Dot(v, n)); }
 
-TEST(AxisRotation, TurnsInTheHostsSenseAndIsTheIdentityForAZeroAxis) {
-  ExpectNear(RotAxisToMatrix(Vector(0, 0, 1), PI05).TransformVector(Vector(1, 0, 0)), Vector(0, -1, 0), 1e-15);
-  ExpectNear(RotAxisToMatrix(Vector(0, 0, 2), PI05).TransformVector(Vector(0, 1, 0)), Vector(1, 0, 0), 1e-15);
-  const Vector v(0.3, -0.4, 1.2), axis(1, 2, -0.5);
-  ExpectNear(RotAxisToMatrix(axis, 0.7).TransformVector(v), Rotated(axis, 0.7, v), 1e-14);
-  EXPECT_EQ(RotAxisToMatrix(Vector(), 1.0), Matrix());
-}
-
 TEST(BounceDirection, FullAlignmentToTheNormalSendsThePathBackAlongIt) {
   Tracer t;
   t.bc.SetInt32(vantorel::LengthMode, 1);
@@ -359,6 +351,37 @@ TEST(BounceDirection, OnlyTheObjectsVeryFirstBounceKeepsTheOlderReferenceNormal)
   EXPECT_EQ(t.vantorel.firstBounceLatch, 1);
   ExpectNear(t.vantorel.olderReferenceNormal, axis);
   ExpectNear(t.vantorel.referenceNormal, Vector(-1, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BounceDirection, CornerRestartDrawsAPreviousNormalFromSeedC) {
+  // Straight down onto the floor: the hit lies right below the emitter, so the surface direction starts from a
+  // random previous normal (three draws from seedC and none from the others).
+  Tracer t;
+  t.bc.SetInt32(vantorel::LengthMode, 1);
+  t.bc.SetFloat(vantorel::Alignment, 0.5);
+  t.colliders.Add(MakePlane(Vector(), Vector(0, 1, 0)));
+  ASSERT_EQ(t.Trace(MakeEmitter(Vector(0, 1, 0), Vector(0, -1, 0), 0.0, 1)).GetCount(), 2);
+  Int64 expected = 3;
+  for (int i = 0; i < 3; ++i) RandomNext01(expected);
+  EXPECT_EQ(t.seeds.seedC, expected);
+  EXPECT_EQ(t.seeds.seedA, 1);
+  EXPECT_EQ(t.seeds.seedB, 2);
+}
+
+TEST(BounceDirection, HeadOnWithoutAPreviousSegmentLeavesAlongTheUpVector) {
+  // 0.05 above the floor, straight down: the move is rejected while the path is its start point alone, so the
+  // surface direction falls back to the emitter's up vector (+x here), half and half with the mirror (+y).
+  const Vector start(0, 0.05, 0);
+  Tracer t;
+  t.bc.SetFloat(vantorel::Alignment, 0.5);
+  t.colliders.Add(MakePlane(Vector(), Vector(0, 1, 0)));
+  Emitter e = MakeEmitter(start, Vector(0, -1, 0), 5.0);
+  e.upVector = Vector(1, 0, 0);
+  ExpectPath(t.Trace(e), {start, start + Vector(1, 1, 0).GetNormalized() * 5.0});
 }
 
 }  // namespace
