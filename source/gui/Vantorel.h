@@ -39,18 +39,18 @@ class QPXVantorel : public ObjectData {
   // ---- path loop (VantorelTracePath.cpp) ----
   // Trace values that a build reads once and hands to every path.
   struct TraceSettings {
-    Float backtrack = 0.0;          // Backtrack: pull-back of every hit along its ray
-    Float alignment = 0.0;          // Alignment: 0 pure reflection .. 1 fully aligned
-    Int32 align = 0;                // Align: 0 along the surface, 1 towards the normal
-    Float randomAngle = 0.0;        // RandomAngle, radians
-    Int32 angleMode = 0;            // AngleMode: 1 random deviation, 0 tilt about the normal
-    Float tilt = 0.0;               // Tilt, radians
-    Float percentToAdd = 0.0;       // PercentToAdd: scale of the stuck nudge
-    Float force = 0.0;              // Force of the direction link
+    Float backtrack = 0.0;           // Backtrack: pull-back of every hit along its ray
+    Float alignment = 0.0;           // Alignment: 0 pure reflection .. 1 fully aligned
+    Int32 align = 0;                 // Align: 0 along the surface, 1 towards the normal
+    Float randomAngle = 0.0;         // RandomAngle, radians
+    Int32 angleMode = 0;             // AngleMode: 1 random deviation, 0 tilt about the normal
+    Float tilt = 0.0;                // Tilt, radians
+    Float percentToAdd = 0.0;        // PercentToAdd: scale of the stuck nudge
+    Float force = 0.0;               // Force of the direction link
     Bool relativeToSurface = false;  // RelativeToSurface: tilt fades with the incidence
-    Vector forceAxis;               // world; zero without a direction link
-    Int32 forceDir = 0;             // ForceDir: 0 Z+, 1 bidirectional, 2 planar XZ
-    Int32 seeNormals = 0;           // SeeNormals: 0 both sides, 1 front, 2 back
+    Vector forceAxis;                // world; zero without a direction link
+    Int32 forceDir = 0;              // ForceDir: 0 Z+, 1 bidirectional, 2 planar XZ
+    Int32 seeNormals = 0;            // SeeNormals: 0 both sides, 1 front, 2 back
     // Reads the values from the generator's container; forceAxis comes from the build.
     static TraceSettings Read(const BaseContainer& bc, const Vector& forceAxis);
   };
@@ -104,13 +104,13 @@ class QPXVantorel : public ObjectData {
   };
   // What the path loop fetches or reads before each bounce.
   struct BounceInputs {
-    Int32 lengthMode = 0;         // LengthMode: 0 total length, 1 count
+    Int32 lengthMode = 0;            // LengthMode: 0 total length, 1 count
     Float backtrackThreshold = 0.0;  // Backtrack as the path loop reads it: the shortest accepted move
     Int32 bounceThresholdCount = 0;  // short moves in a row that end the path
-    Bool backStep = false;        // BackStep: drop the point on a terminator
-    Matrix currentMatrix;         // the generator's global matrix now
-    Vector upVector;              // this bounce's copy of the emitter's up vector
-    Vector forceAxis;             // this bounce's copy of the force axis
+    Bool backStep = false;           // BackStep: drop the point on a terminator
+    Matrix currentMatrix;            // the generator's global matrix now
+    Vector upVector;                 // this bounce's copy of the emitter's up vector
+    Vector forceAxis;                // this bounce's copy of the force axis
   };
   // One bounce: casts the next ray, appends at most one point, spends the budget and turns travelDirection.
   // False ends the path.
@@ -142,7 +142,6 @@ class QPXVantorel : public ObjectData {
   void ApplyDirectionForce(Bounce& b);
 
  public:
-
   // ---- working state ----
   // Caches of the change check.
   BaseArray<Int32> sourceDirtyCounts;
