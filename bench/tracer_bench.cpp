@@ -2,7 +2,7 @@
 // aligned along the surface (which probes for free space at every bounce).
 #include <benchmark/benchmark.h>
 
-#include "Vantorel.h"
+#include "VantorelBuildStages.h"
 #include "VantorelParams.h"
 
 namespace {
@@ -46,7 +46,7 @@ void TraceInRoom(benchmark::State& state, Float randomAngle, Float alignment) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->Init(room, false);
   colliders.rayColliders.Append(rc);
-  const QPXVantorel::TraceSettings settings = QPXVantorel::TraceSettings::Read(bc, Vector());
+  const TraceParameters parameters = ReadTraceParameters(bc);
 
   QPXVantorel::PathEmitter emitter;
   emitter.endCount = static_cast<Int32>(state.range(0));
@@ -55,9 +55,9 @@ void TraceInRoom(benchmark::State& state, Float randomAngle, Float alignment) {
   emitter.upVector = Vector(0, 1, 0);
   Int64 points = 0;
   for (auto _ : state) {
-    QPXVantorel::PathSeeds seeds = QPXVantorel::PathSeeds::ForEmitter(12345, 0);
+    EmitterSeeds seeds = SeedEmitter(12345, 0);
     Path path;
-    vantorel.TracePath(op, bc, emitter, colliders, settings, seeds, path);
+    vantorel.TracePath(op, bc, emitter, colliders, Vector(), parameters, seeds, path);
     points += path.GetCount();
     benchmark::DoNotOptimize(path.GetFirst());
   }

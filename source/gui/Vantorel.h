@@ -12,6 +12,10 @@ using Path = BaseArray<Vector>;
 // One Path per emitter, in emitter order.
 using PathList = BaseArray<Path>;
 
+// Values of a build that the trace takes (VantorelBuildStages.h).
+struct TraceParameters;
+struct EmitterSeeds;
+
 // The plug-in id of the generator object.
 constexpr Int32 ID_QPXVANTOREL = 1056134;
 
@@ -41,23 +45,6 @@ class QPXVantorel : public ObjectData {
   // ---- collision set (VantorelColliders.cpp) ----
 
   // ---- path loop (VantorelTracePath.cpp) ----
-  // Trace values that a build reads once and hands to every path.
-  struct TraceSettings {
-    Float backtrack = 0.0;           // Backtrack: pull-back of every hit along its ray
-    Float alignment = 0.0;           // Alignment: 0 pure reflection .. 1 fully aligned
-    Int32 align = 0;                 // Align: 0 along the surface, 1 towards the normal
-    Float randomAngle = 0.0;         // RandomAngle, radians
-    Int32 angleMode = 0;             // AngleMode: 1 random deviation, 0 tilt about the normal
-    Float tilt = 0.0;                // Tilt, radians
-    Float percentToAdd = 0.0;        // PercentToAdd: scale of the stuck nudge
-    Float force = 0.0;               // Force of the direction link
-    Bool relativeToSurface = false;  // RelativeToSurface: tilt fades with the incidence
-    Vector forceAxis;                // world; zero without a direction link
-    Int32 forceDir = 0;              // ForceDir: 0 Z+, 1 bidirectional, 2 planar XZ
-    Int32 seeNormals = 0;            // SeeNormals: 0 both sides, 1 front, 2 back
-    // Reads the values from the generator's container; forceAxis comes from the build.
-    static TraceSettings Read(const BaseContainer& bc, const Vector& forceAxis);
-  };
   // One emitter's entries of the EmitterSet, as one path starts from them.
   struct PathEmitter {
     Float endLength = 0.0;
@@ -69,24 +56,18 @@ class QPXVantorel : public ObjectData {
     Int32 startOffsetCount = 0;
     Vector upVector;  // world, not normalised
   };
-  // The three random states of one path.
-  struct PathSeeds {
-    Int64 seedA = 0;  // random deviation
-    Int64 seedB = 0;  // random part of the tilt
-    Int64 seedC = 0;  // corner restart and head-on fallback of the surface direction
-    // The states of emitter j under the Seed parameter (32-bit wrapping arithmetic).
-    static PathSeeds ForEmitter(Int32 seed, Int32 j);
-  };
   // The trace loop of a build: one path per emitter into paths (which holds one empty Path per emitter), under
-  // TraceOnlyEmitter and SuppressTracing. emissionAxis and forceAxis are the build's; the collider set is read
-  // (its missing ray colliders may be created) and stays the caller's to free.
+  // TraceOnlyEmitter and SuppressTracing, with the seeds of each emitter's index. emissionAxis and forceAxis
+  // are the build's; the collider set is read (its missing ray colliders may be created) and stays the
+  // caller's to free.
   void TraceEmitters(BaseObject* op, BaseContainer& bc, const EmitterSet& emitters, ColliderSet& colliders,
                      const Vector& emissionAxis, const Vector& forceAxis, PathList& paths);
   // Traces one path from one emitter: bounces until a budget, a stop rule or the point cap ends it, then
   // bevels the corners and cuts off the start offset. Points go to output (empty on entry), in the space of
-  // op's global matrix at the start. Always true.
+  // op's global matrix at the start. forceAxis (world) is the direction link's axis, zero without one; the
+  // seeds advance as the bounces draw from them. Always true.
   Bool TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitter, ColliderSet& colliders,
-                 const TraceSettings& settings, PathSeeds& seeds, Path& output);
+                 const Vector& forceAxis, const TraceParameters& parameters, EmitterSeeds& seeds, Path& output);
   // Replaces every interior corner whose angle (degrees, 180 = straight on) is at most thresholdDeg by two
   // points at min(radius, half the shorter adjacent segment) from it. Paths under three points stay as they are.
   static Path BevelCorners(const Path& path, Float radius, Float thresholdDeg);
@@ -119,7 +100,7 @@ class QPXVantorel : public ObjectData {
   // One bounce: casts the next ray, appends at most one point, spends the budget and turns travelDirection.
   // False ends the path.
   Bool TraceBounceStep(BaseContainer& bc, PathTrace& trace, const BounceInputs& inputs, ColliderSet& colliders,
-                       const TraceSettings& settings, PathSeeds& seeds);
+                       const TraceParameters& parameters, EmitterSeeds& seeds);
 
  private:
   struct Bounce;  // the values of one bounce (VantorelBounce.h)

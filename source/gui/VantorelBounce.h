@@ -2,20 +2,20 @@
 // direction step (VantorelBounceDirection.cpp).
 #pragma once
 
-#include "Vantorel.h"
+#include "VantorelBuildStages.h"
 
 struct QPXVantorel::Bounce {
   Bounce(BaseContainer& bc_, PathTrace& trace_, const BounceInputs& inputs_, ColliderSet& colliders_,
-         const TraceSettings& settings_, PathSeeds& seeds_)
-      : bc(bc_), trace(trace_), inputs(inputs_), colliders(colliders_), settings(settings_), seeds(seeds_) {}
+         const TraceParameters& parameters_, EmitterSeeds& seeds_)
+      : bc(bc_), trace(trace_), inputs(inputs_), colliders(colliders_), parameters(parameters_), seeds(seeds_) {}
 
   // What the path loop hands to this bounce.
   BaseContainer& bc;
   PathTrace& trace;
   const BounceInputs& inputs;
   ColliderSet& colliders;
-  const TraceSettings& settings;
-  PathSeeds& seeds;
+  const TraceParameters& parameters;
+  EmitterSeeds& seeds;
 
   // Hit search and movement test.
   Float reach = 0.0;              // farthest hit distance still taken as a hit within the budget

@@ -86,10 +86,10 @@ void QPXVantorel::ReflectAtSurface(Bounce& b) {
 }
 
 void QPXVantorel::AlignDirection(Bounce& b) {
-  const Float o = b.settings.alignment;
+  const Float o = b.parameters.alignment;
   Vector& direction = b.trace.travelDirection;
   if (o != 0.0) {
-    const Vector target = b.settings.align == 1 ? b.surfaceNormal : SurfaceDirection(b);
+    const Vector target = b.parameters.align == 1 ? b.surfaceNormal : SurfaceDirection(b);
     direction = (b.reflectedDirection * (1.0 - o) + target * o).GetNormalized();
   }
   direction.Normalize();
@@ -169,17 +169,17 @@ Vector QPXVantorel::ProbeSurfaceDirection(Bounce& b, const Vector& X, const Vect
     return (hit - O).GetLength();
   };
   const Float d1 = freeDistance(first);
-  if (d1 > 1.5 * b.settings.backtrack) return first;
+  if (d1 > 1.5 * b.parameters.backtrack) return first;
   const Float d2 = freeDistance(second);
   return d2 > d1 ? second : first;
 }
 
 void QPXVantorel::ChooseDeviation(Bounce& b) {
-  const TraceSettings& settings = b.settings;
+  const TraceParameters& parameters = b.parameters;
   b.deviationRotation = Matrix();
-  Float u = settings.randomAngle;
+  Float u = parameters.randomAngle;
 
-  if (u != 0.0 && settings.angleMode == 1 && shortMoveCount < 5) {
+  if (u != 0.0 && parameters.angleMode == 1 && shortMoveCount < 5) {
     // Random deviation: up to six attempts, each half as wide as the one before, until the deviated direction
     // no longer points into the surface. All draws are taken before the first attempt.
     const Float r1 = RandomNext01(b.seeds.seedA);
@@ -209,15 +209,15 @@ void QPXVantorel::ChooseDeviation(Bounce& b) {
   if (AngleBetween(b.surfaceNormal, olderReferenceNormal) * 100.0 <= 0.1) return;
 
   Vector& direction = b.trace.travelDirection;
-  if (settings.align == 0 && shortMoveCount > 2) {
+  if (parameters.align == 0 && shortMoveCount > 2) {
     // Stuck along a surface: slide within it instead of tilting.
     direction = WithoutNormalPart(direction, b.surfaceNormal);
     return;
   }
   Float jitter = 0.0;
   if (bc.GetFloat(vantorel::RandomAngle) != 0.0) jitter = (2.0 * RandomNext01(b.seeds.seedB) - 1.0) * u;
-  Float a = settings.tilt + jitter;
-  if (settings.relativeToSurface) {
+  Float a = parameters.tilt + jitter;
+  if (parameters.relativeToSurface) {
     // Full tilt at a grazing incidence of a right angle, none head-on or straight back.
     Float x = std::fabs(b.incidenceAngle);
     if (x > PI) x = std::fabs(PI2 - x);
@@ -236,15 +236,15 @@ void QPXVantorel::PullBackWhenStuck(Bounce& b) {
 }
 
 void QPXVantorel::NudgeWhenStuck(Bounce& b) {
-  const TraceSettings& settings = b.settings;
+  const TraceParameters& parameters = b.parameters;
   Vector& direction = b.trace.travelDirection;
-  const Bool alongSurface = settings.align == 0 && settings.alignment > 0.95;
+  const Bool alongSurface = parameters.align == 0 && parameters.alignment > 0.95;
   nudged = false;
   if (shortMoveCount >= 4 && alongSurface) {
     // Bend towards the bisector of the last two normals when they differ enough.
     if (AngleAtVertexDeg(Vector(), referenceNormal, b.surfaceNormal) > 5.0) {
       const Vector mid = ((b.surfaceNormal + referenceNormal) * 0.5).GetNormalized();
-      direction = settings.percentToAdd > 1.0 ? mid : direction + mid * settings.percentToAdd;
+      direction = parameters.percentToAdd > 1.0 ? mid : direction + mid * parameters.percentToAdd;
       nudged = true;
     }
   } else if (shortMoveCount == 4 && !alongSurface && b.trace.path.GetCount() > 2) {
@@ -266,7 +266,7 @@ void QPXVantorel::ShiftReferenceNormals(Bounce& b) {
 void QPXVantorel::RotateDirection(Bounce& b) {
   Vector& direction = b.trace.travelDirection;
   direction.Normalize();
-  if (b.settings.angleMode == 1) {
+  if (b.parameters.angleMode == 1) {
     // The random deviation acts in the frame of the collider that was hit.
     const Matrix& rc = b.colliderRotation;
     direction = rc.TransformVector(b.deviationRotation.TransformVector((~rc).TransformVector(direction)));
@@ -281,8 +281,8 @@ void QPXVantorel::ApplyDirectionForce(Bounce& b) {
   if (F.IsZero() || shortMoveCount != 0) return;
   Vector& direction = b.trace.travelDirection;
   const Vector& n = b.surfaceNormal;
-  const Float f = b.settings.force;
-  switch (b.settings.forceDir) {
+  const Float f = b.parameters.force;
+  switch (b.parameters.forceDir) {
     case 0:  // along the link's Z axis
       direction = PushAlongAxis(direction, F, n, f);
       break;

@@ -45,8 +45,8 @@ GeRayCollider* RayColliderAt(ColliderSet& colliders, Int i) {
 }  // namespace
 
 Bool QPXVantorel::TraceBounceStep(BaseContainer& bc, PathTrace& trace, const BounceInputs& inputs,
-                                  ColliderSet& colliders, const TraceSettings& settings, PathSeeds& seeds) {
-  Bounce b(bc, trace, inputs, colliders, settings, seeds);
+                                  ColliderSet& colliders, const TraceParameters& parameters, EmitterSeeds& seeds) {
+  Bounce b(bc, trace, inputs, colliders, parameters, seeds);
   b.reach = inputs.lengthMode == 1 ? 1e9 : trace.remainingLength;
   const Int32 startTime = GeGetMilliSeconds();
 
@@ -107,7 +107,7 @@ void QPXVantorel::FindCandidate(Bounce& b) {
     for (Int32 k = 0; k < count; ++k) {
       GeRayColResult hit;
       if (!rayCollider->GetIntersection(k, &hit)) continue;
-      if (!SeesSide(b.settings.seeNormals, hit.backface)) continue;
+      if (!SeesSide(b.parameters.seeNormals, hit.backface)) continue;
       if (restricted && !IsSelected(colliders.selectedPolygons, hit.face_id)) continue;
       b.candidateFound = true;
       if (!any || chosen.distance > hit.distance + kSameDistance ||
@@ -123,7 +123,7 @@ void QPXVantorel::FindCandidate(Bounce& b) {
 void QPXVantorel::TakeColliderCandidate(Bounce& b, BaseObject* collider, const Matrix& colliderMatrix,
                                         const Vector& rayDirection, const GeRayColResult& hit) {
   const PathTrace& trace = b.trace;
-  const Float backtrack = b.settings.backtrack;
+  const Float backtrack = b.parameters.backtrack;
   const Float d = hit.distance;
   const Matrix rc = colliderMatrix.GetTensorMatrix();
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Vantorel.h"
+#include "VantorelBuildStages.h"
 #include "VantorelParams.h"
 #include "lib_geom.h"
 
@@ -26,40 +26,11 @@ Bool BudgetLeft(Int32 lengthMode, const QPXVantorel::PathTrace& trace) {
 
 }  // namespace
 
-QPXVantorel::TraceSettings QPXVantorel::TraceSettings::Read(const BaseContainer& bc, const Vector& forceAxis) {
-  TraceSettings s;
-  s.backtrack = bc.GetFloat(vantorel::Backtrack);
-  s.alignment = bc.GetFloat(vantorel::Alignment);
-  s.align = bc.GetInt32(vantorel::Align);
-  s.randomAngle = bc.GetFloat(vantorel::RandomAngle);
-  s.angleMode = bc.GetInt32(vantorel::AngleMode);
-  s.tilt = bc.GetFloat(vantorel::Tilt);
-  s.relativeToSurface = bc.GetBool(vantorel::RelativeToSurface);
-  s.percentToAdd = bc.GetFloat(vantorel::PercentToAdd);
-  s.force = bc.GetFloat(vantorel::Force);
-  s.forceAxis = forceAxis;
-  s.forceDir = bc.GetInt32(vantorel::ForceDir);
-  s.seeNormals = bc.GetInt32(vantorel::SeeNormals);
-  return s;
-}
-
-QPXVantorel::PathSeeds QPXVantorel::PathSeeds::ForEmitter(Int32 seed, Int32 j) {
-  // Unsigned arithmetic wraps like the 32-bit signed sums the stored scenes were traced with.
-  const UInt32 s = static_cast<UInt32>(seed);
-  const UInt32 u = static_cast<UInt32>(j);
-  PathSeeds seeds;
-  seeds.seedA = static_cast<Int32>(s * 121122112u + u * (u + 98733u));
-  const Int32 b = static_cast<Int32>(s * 4325462u + (u * u) * 121445u);
-  seeds.seedB = static_cast<Int64>(static_cast<Float>(b) + 0.1 * static_cast<Float>(j));
-  seeds.seedC = static_cast<Int32>(s * 48944822u + u * (u * u + 2532u));
-  return seeds;
-}
-
 void QPXVantorel::TraceEmitters(BaseObject* op, BaseContainer& bc, const EmitterSet& emitters,
                                 ColliderSet& colliders, const Vector& emissionAxis, const Vector& forceAxis,
                                 PathList& paths) {
-  const TraceSettings settings = TraceSettings::Read(bc, forceAxis);
-  if (bc.GetBool(vantorel::SuppressTracing)) return;
+  const TraceParameters parameters = ReadTraceParameters(bc);
+  if (parameters.suppressTracing) return;
 
   // Emitters whose entries some array lacks are not traced.
   Int n = emitters.positions.GetCount();
@@ -70,9 +41,8 @@ void QPXVantorel::TraceEmitters(BaseObject* op, BaseContainer& bc, const Emitter
   if (paths.GetCount() < n && !paths.Resize(n)) n = paths.GetCount();
 
   for (Int32 j = 0; j < static_cast<Int32>(n); ++j) {
-    const Int32 only = bc.GetInt32(vantorel::TraceOnlyEmitter);
-    if (only != -1 && only != j) continue;
-    PathSeeds seeds = PathSeeds::ForEmitter(bc.GetInt32(vantorel::Seed), j);
+    if (!EmitterIsTraced(bc.GetInt32(vantorel::TraceOnlyEmitter), j)) continue;
+    EmitterSeeds seeds = SeedEmitter(bc.GetInt32(vantorel::Seed), j);
     PathEmitter emitter;
     emitter.endLength = emitters.endLengths[j];
     emitter.endCount = emitters.endCounts[j];
@@ -83,13 +53,14 @@ void QPXVantorel::TraceEmitters(BaseObject* op, BaseContainer& bc, const Emitter
     emitter.startOffsetCount = emitters.startOffsetCounts[j];
     emitter.upVector = emitters.upVectors[j];
     Path path;
-    TracePath(op, bc, emitter, colliders, settings, seeds, path);
+    TracePath(op, bc, emitter, colliders, forceAxis, parameters, seeds, path);
     paths[j] = std::move(path);
   }
 }
 
 Bool QPXVantorel::TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitter, ColliderSet& colliders,
-                            const TraceSettings& settings, PathSeeds& seeds, Path& output) {
+                            const Vector& forceAxis, const TraceParameters& parameters, EmitterSeeds& seeds,
+                            Path& output) {
   const Int32 lengthMode = bc.GetInt32(vantorel::LengthMode);
   const Float backtrackThreshold = bc.GetFloat(vantorel::Backtrack);
   const Int32 pointCap = bc.GetInt32(vantorel::PointCap);
@@ -146,8 +117,8 @@ Bool QPXVantorel::TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitt
     inputs.backStep = backStep;
     inputs.currentMatrix = op->GetMg();
     inputs.upVector = emitter.upVector;
-    inputs.forceAxis = settings.forceAxis;
-    if (!TraceBounceStep(bc, trace, inputs, colliders, settings, seeds)) break;
+    inputs.forceAxis = forceAxis;
+    if (!TraceBounceStep(bc, trace, inputs, colliders, parameters, seeds)) break;
     // The cap counts the traced points; a cap below two still lets one bounce run.
     if (trace.path.GetCount() >= pointCap) break;
   }

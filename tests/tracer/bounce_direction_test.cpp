@@ -172,7 +172,7 @@ struct HandBounce {
   }
   Bool Run() {
     inputs.forceAxis = t.forceAxis;
-    return t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, Settings::Read(t.bc, t.forceAxis),
+    return t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, ReadTraceParameters(t.bc),
                                       t.seeds);
   }
 };

@@ -189,7 +189,7 @@ TEST(BounceHit, NudgedMoveIsAcceptedHoweverShort) {
     QPXVantorel::BounceInputs inputs;
     inputs.backtrackThreshold = 0.1;
     inputs.bounceThresholdCount = 10;
-    EXPECT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, Settings::Read(t.bc, Vector()),
+    EXPECT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, ReadTraceParameters(t.bc),
                                            t.seeds));
     EXPECT_EQ(trace.path.GetCount(), wasNudged ? 3 : 2);
     EXPECT_EQ(t.vantorel.shortMoveCount, wasNudged ? 0 : 3);

@@ -1,27 +1,11 @@
-// The trace loop of a build: seeds per emitter, TraceOnlyEmitter, SuppressTracing and determinism.
+// The trace loop of a build: every emitter with its own seeds, TraceOnlyEmitter, SuppressTracing and
+// determinism.
+#include "build_test_support.h"
 #include "tracer_fixture.h"
 
 using namespace tracer_test;
 
 namespace {
-
-TEST(PathSeeds, WrapInThirtyTwoBits) {
-  struct Row {
-    Int32 seed, j;
-    Int64 a, b, c;
-  };
-  // Worked out with arbitrary-precision integers reduced to signed 32 bits.
-  for (const Row& row : {Row{12345, 0, 603853632, 1858220838, -1366561146},
-                         Row{12345, 3, 604149840, 1859313843, -1366553523},
-                         // seedB adds 0.1 * j before cutting toward zero: -15583389 + 1.1 -> -15583387.
-                         Row{-7, 11, -846768600, -15583387, -342584571}}) {
-    SCOPED_TRACE(testing::Message() << row.seed << "/" << row.j);
-    const Seeds s = Seeds::ForEmitter(row.seed, row.j);
-    EXPECT_EQ(s.seedA, row.a);
-    EXPECT_EQ(s.seedB, row.b);
-    EXPECT_EQ(s.seedC, row.c);
-  }
-}
 
 // Five emitters spread over a closed room, each turned its own way, tracing with random deviation.
 struct Build {
@@ -67,7 +51,7 @@ TEST(TraceEmitters, TracesEveryEmitterInOrderWithItsOwnSeeds) {
     Tracer alone;
     alone.bc.SetFloat(vantorel::RandomAngle, 0.26);
     alone.colliders.Add(MakeBoxRoom(5.0));
-    alone.seeds = Seeds::ForEmitter(12345, j);
+    alone.seeds = SeedEmitter(12345, j);
     Emitter e = MakeEmitter(build.emitters.positions[j], Vector(0, 0, 1), 40.0 + j);
     e.emitterRotation = build.emitters.rotations[j];
     ExpectPath(paths[j], Points(alone.Trace(e)), 0.0);
@@ -118,6 +102,19 @@ TEST(TraceEmitters, EmittersMissingBudgetEntriesAreNotTraced) {
   EXPECT_EQ(Counts(paths)[3], 0);
   EXPECT_EQ(Counts(paths)[4], 0);
   EXPECT_GT(Counts(paths)[2], 0);
+}
+
+class BuildTrace : public GeneratorScene {};
+
+TEST_F(BuildTrace, BuildPathsTracesFromTheGeneratorAlongItsAxisAndCutsTheOffset) {
+  // No collision geometry: the path runs straight along the generator's Z axis for Length plus LengthOffset,
+  // and the offset is cut from its start. Points are in the generator's space.
+  op->SetMg(MatrixMove(Vector(3, -1, 2)) * MatrixRotY(0.6) * MatrixRotX(0.2));
+  bc->SetFloat(vantorel::Length, 10.0);
+  bc->SetFloat(vantorel::LengthOffset, 4.0);
+  const PathList paths = gen->BuildPaths(op, doc);
+  ASSERT_EQ(paths.GetCount(), 1);
+  ExpectPath(paths[0], {Vector(0, 0, 4), Vector(0, 0, 14)}, 1e-12);
 }
 
 }  // namespace

@@ -9,15 +9,13 @@
 #include <limits>
 #include <vector>
 
-#include "Vantorel.h"
+#include "VantorelBuildStages.h"
 #include "VantorelParams.h"
 #include "c4d.h"
 
 namespace tracer_test {
 
 using Emitter = QPXVantorel::PathEmitter;
-using Settings = QPXVantorel::TraceSettings;
-using Seeds = QPXVantorel::PathSeeds;
 
 // Appends one square quad to poly, centred at center, 2*half wide, whose face normal points along normal.
 inline void AddQuad(PolygonObject* poly, const Vector& center, const Vector& normal, Float half) {
@@ -128,7 +126,7 @@ struct Tracer {
   BaseObject* op = BaseObject::Alloc(Onull);
   BaseContainer bc = TraceContainer();
   Colliders colliders;
-  Seeds seeds{1, 2, 3};
+  EmitterSeeds seeds{1, 2, 3};
   Vector forceAxis;
 
   Tracer() = default;
@@ -138,8 +136,7 @@ struct Tracer {
 
   Path Trace(const Emitter& emitter) {
     Path out;
-    const Settings settings = Settings::Read(bc, forceAxis);
-    vantorel.TracePath(op, bc, emitter, colliders.set, settings, seeds, out);
+    vantorel.TracePath(op, bc, emitter, colliders.set, forceAxis, ReadTraceParameters(bc), seeds, out);
     return out;
   }
 };
