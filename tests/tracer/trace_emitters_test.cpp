@@ -117,4 +117,21 @@ TEST_F(BuildTrace, BuildPathsTracesFromTheGeneratorAlongItsAxisAndCutsTheOffset)
   ExpectPath(paths[0], {Vector(0, 0, 4), Vector(0, 0, 14)}, 1e-12);
 }
 
+TEST_F(BuildTrace, BuildPathsBouncesOffTheChildGeometry) {
+  // A closed room as the generator's child, placed apart from it; the generator emits along its own Z axis. No
+  // move of this path comes near the Backtrack, so the reference mirror applies.
+  const Matrix mg = MatrixMove(Vector(0.3, -0.2, 0.1)) * MatrixRotY(0.7) * MatrixRotX(-0.3);
+  op->SetMg(mg);
+  PolygonObject* room = MakeBoxRoom(5.0);
+  doc->InsertObject(room, op);
+  room->SetMg(MatrixMove(Vector(1, 0, 0)));
+  bc->SetInt32(vantorel::LengthMode, 1);
+  bc->SetInt32(vantorel::Count, 6);
+  bc->SetFloat(vantorel::RandomAngle, 0.0);
+  const PathList paths = gen->BuildPaths(op, doc);
+  ASSERT_EQ(paths.GetCount(), 1);
+  const auto world = MirrorPathInBox(Vector(-4, -5, -5), Vector(6, 5, 5), mg.off, mg.v3, 0.1, 1, 0.0, 6);
+  ExpectPath(paths[0], Transformed(~mg, world), 1e-9);
+}
+
 }  // namespace

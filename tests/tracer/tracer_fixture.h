@@ -154,7 +154,8 @@ using TurnAtBounce = std::function<Vector(int bounce, const Vector& mirrored, co
 
 // Mirror path inside the box [lo, hi] (world space): each hit is pulled back by backtrack along its ray and the
 // direction flips its component across the wall (then passes through turn, when given). lengthMode 0 spends
-// length, ending with a straight run of what is left; lengthMode 1 takes count hits.
+// length, ending with a straight run of what is left; lengthMode 1 takes count hits. Every move must be longer
+// than backtrack.
 inline std::vector<Vector> MirrorPathInBox(const Vector& lo, const Vector& hi, const Vector& start, const Vector& axis,
                                            Float backtrack, int lengthMode, Float length, int count,
                                            const TurnAtBounce& turn = nullptr) {
@@ -182,6 +183,8 @@ inline std::vector<Vector> MirrorPathInBox(const Vector& lo, const Vector& hi, c
       points.push_back(p + d * remaining);
       break;
     }
+    // The reference knows nothing of short moves; a fixture path must not make one.
+    if (t - backtrack < backtrack) ADD_FAILURE() << "the reference path makes a short move at bounce " << bounce + 1;
     const Vector q = p + d * (t - std::min(backtrack, t));
     points.push_back(q);
     remaining -= (q - p).GetLength();
