@@ -11,6 +11,7 @@
 
 class BaseList2D;
 class BaseDocument;
+class BaseObject;
 class BaseContainer;
 
 // Type ids of the values a GeData can hold.
@@ -146,6 +147,8 @@ class SDK_EXPORT BaseContainer {
   Filename GetFilename(Int32 id) const;
   BaseTime GetTime(Int32 id, const BaseTime& def = BaseTime()) const;
   BaseList2D* GetLink(Int32 id, const BaseDocument* doc) const;
+  // The linked node when it is a scene object, else null.
+  BaseObject* GetObjectLink(Int32 id, const BaseDocument* doc) const;
   BaseContainer GetContainer(Int32 id) const;
   BaseContainer* GetContainerInstance(Int32 id);
   const BaseContainer* GetContainerInstance(Int32 id) const;

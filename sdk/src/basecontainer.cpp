@@ -1,6 +1,7 @@
 #include "c4d_basecontainer.h"
 
 #include "c4d_baselist.h"
+#include "c4d_baseobject.h"
 
 BaseLink::BaseLink(const BaseList2D* node) : serial_(node ? node->GetSerial() : 0) {}
 
@@ -180,6 +181,9 @@ BaseTime BaseContainer::GetTime(Int32 id, const BaseTime& def) const {
 BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetLink(doc) : nullptr;
+}
+BaseObject* BaseContainer::GetObjectLink(Int32 id, const BaseDocument* doc) const {
+  return dynamic_cast<BaseObject*>(GetLink(id, doc));
 }
 BaseContainer BaseContainer::GetContainer(Int32 id) const {
   const GeData* d = GetDataPointer(id);
