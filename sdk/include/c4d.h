@@ -18,6 +18,6 @@
 #include "c4d_falloff.h"
 #include "c4d_basedraw.h"
 #include "c4d_evaluate.h"
-#include "c4d_fieldlist.h"
+#include "c4d_fields.h"
 #include "c4d_inexclude.h"
 #include "c4d_mograph.h"

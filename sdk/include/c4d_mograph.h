@@ -1,84 +1,104 @@
-// MoGraph clone data: a Matrix object (Omgmatrix) keeps its clones in its MoGraph data tag, which hands them
-// out as a MoData on request (message MSG_GET_MODATA).
+// MoGraph: the Matrix object, whose clones live in its MoGraph data tag, and the clone data (MoData) that the
+// tag hands out when asked with MSG_GET_MODATA.
 #pragma once
 
 #include <vector>
 
 #include "c4d_basetag.h"
+#include "c4d_baseobject.h"
 
-enum : Int32 {
-  Tmgdata = 1018625,          // the MoGraph data tag of a cloning object
-  MSG_GET_MODATA = 1019522,   // sent to the data tag with a MoDataRequest
-};
+constexpr Int32 ID_MOTAGDATA = 1018625;   // the MoGraph data tag
+constexpr Int32 MSG_GET_MODATA = 1019522;  // asks a MoGraph data tag for its clone data
 
-// Ids of the per-clone arrays of a MoData.
+// Clone arrays of a MoData.
 enum : Int32 {
-  MODATA_MATRIX = 40000000,  // Matrix per clone, in the cloner's space
-  MODATA_COLOR = 40000001,   // Vector per clone, RGB 0..1
+  MODATA_MATRIX = 40000000,  // Matrix per clone, in the Matrix object's space
+  MODATA_COLOR = 40000001,   // Vector per clone, RGB 0 to 1
   MODATA_FLAGS = 40000004,   // Int32 per clone
 };
 // Clone flags.
-enum : Int32 { MOCLONE_ENABLED = 1 };
+enum : Int32 { MOGENFLAG_CLONE_ON = 1 };
 
-// Matrix object parameters that the generator reads.
+// Matrix object parameters.
 enum : Int32 {
-  MGMATRIX_DISTRIBUTION_LINK = 1015,
-  MGMATRIX_MODE = 2010,
-  MGMATRIX_AXIS_SIZE = 5502,
-  MGMATRIX_AXIS_COLOR = 5504,
+  MGMATRIX_MODE = 2010,       // Int32: MGMATRIX_MODE_OBJECT places the clones on the object of MGMATRIX_OBJECT
+  MGMATRIX_OBJECT = 1015,     // link: the object the clones are placed on in object mode
+  MGMATRIX_SIZE = 5502,       // Vector: size of the drawn clone matrices
+  MGMATRIX_COLOR = 5504,      // Vector: colour of the drawn clone matrices
+  MGMATRIX_MODE_OBJECT = 0,
+  MGMATRIX_MODE_GRID = 3,
 };
 
+// Clone data: a clone count and one entry per clone in each present array.
 class SDK_EXPORT MoData {
  public:
   static MoData* Alloc();
-  static void Free(MoData*& md);
+  static void Free(MoData*& data);
+  // MoData alive right now (tests check that handed-out copies are freed).
+  static Int64 GetLiveCount();
 
-  Int32 GetCount() const { return static_cast<Int32>(matrices_.size()); }
-  // Sets the clone count; every array is resized, new clones enabled with an identity matrix and black colour.
+  MoData();
+  MoData(const MoData& other);
+  MoData& operator=(const MoData& other);
+  ~MoData();
+
+  Int32 GetCount() const { return count_; }
+  // Resizes every present array; new clones get the identity matrix, white and MOGENFLAG_CLONE_ON.
   void SetCount(Int32 count);
-  // The array of the id (Matrix*, Vector* or Int32*), or null for an unknown id, an empty MoData or an array
-  // that has been taken away with RemoveArray.
+  // The array of an id (MODATA_*) as its first element, or null when the data lacks it or has no clones.
   void* GetArray(Int32 id);
-  const void* GetArray(Int32 id) const { return const_cast<MoData*>(this)->GetArray(id); }
   Matrix* GetMatrixArray() { return static_cast<Matrix*>(GetArray(MODATA_MATRIX)); }
   Vector* GetColorArray() { return static_cast<Vector*>(GetArray(MODATA_COLOR)); }
   Int32* GetFlagArray() { return static_cast<Int32*>(GetArray(MODATA_FLAGS)); }
-  // Leaves the data without that array (a cloner that does not offer it).
+  // Takes an array away, as data that lacks it.
   void RemoveArray(Int32 id);
 
  private:
+  Int32 count_ = 0;
+  Bool hasMatrix_ = true, hasColor_ = true, hasFlags_ = true;
   std::vector<Matrix> matrices_;
   std::vector<Vector> colors_;
   std::vector<Int32> flags_;
-  Bool noMatrices_ = false, noColors_ = false, noFlags_ = false;
 };
 
-// The request record of MSG_GET_MODATA. On return data is the clone data (null when there is none) and
-// callerOwns tells whether the caller must free it with MoData::Free.
-struct MoDataRequest {
-  MoData* data = nullptr;
+// The request record of MSG_GET_MODATA: the tag fills modata and sets user_owned when the caller must free it.
+struct GetMoDataMessage {
+  MoData* modata = nullptr;
   Int32 index = 0;
-  Bool callerOwns = false;
+  Bool user_owned = false;
 };
 
-// The MoGraph data tag: owns the clone data of its object.
+// The MoGraph data tag: keeps the clone data of its object.
 class SDK_EXPORT MoDataTag : public BaseTag {
  public:
-  MoDataTag();
-  ~MoDataTag() override;
-  MoData& Clones() { return *data_; }
-  // How the tag answers requests: with its own data (false, the default) or with a copy that the caller owns.
-  void SetHandOutCopies(Bool copies) { handOutCopies_ = copies; }
-  // Makes requests fail (the cloner has not been evaluated).
-  void SetAvailable(Bool available) { available_ = available; }
-  bool Message(Int32 type, void* data = nullptr) override;
+  // How the tag answers MSG_GET_MODATA.
+  enum class Answer {
+    SHARED,   // its own data, which the caller must not free
+    COPY,     // a copy that the caller owns
+    REFUSE,   // answers false
+    NO_DATA,  // answers true without data
+  };
+  MoDataTag() : BaseTag(ID_MOTAGDATA) {}
+  MoData& GetMoData() { return data_; }
+  void SetAnswer(Answer a) { answer_ = a; }
+  bool Message(Int32 type, void* data) override;
 
  protected:
   void CopyTo(BaseTag* dest) const override;
   BaseTag* NewSameKind() const override { return new MoDataTag(); }
 
  private:
-  MoData* data_;
-  Bool handOutCopies_ = false;
-  Bool available_ = true;
+  MoData data_;
+  Answer answer_ = Answer::SHARED;
+};
+
+// The MoGraph Matrix object: a generator of clone matrices, made with its data tag.
+class SDK_EXPORT MatrixObject : public BaseObject {
+ public:
+  MatrixObject();
+  // The clone data in the object's data tag, or null when the tag is gone.
+  MoData* GetCloneData();
+
+ protected:
+  BaseObject* NewSameKind() const override { return new MatrixObject(); }
 };

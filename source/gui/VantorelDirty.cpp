@@ -47,7 +47,7 @@ Bool ClonesDiffer(MoData* md, Int32 count, Bool compareColors, const BaseArray<M
   const Vector* colors = md->GetColorArray();
   if (!matrices || !flags) return false;
   for (Int32 i = 0; i < count; ++i) {
-    if (!(flags[i] & MOCLONE_ENABLED)) continue;
+    if (!(flags[i] & MOGENFLAG_CLONE_ON)) continue;
     if (i >= storedMatrices.GetCount()) return true;
     // != also reports a NaN component as a difference.
     if (storedMatrices[i] != matrices[i]) return true;
@@ -110,18 +110,18 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
     }
   } else if (orientation == kOrientationMatrix && matrixLink->GetType() == Omgmatrix) {
     const Int32 linkDirty = DirtyCount(matrixLink, kOwnFlags);
-    BaseTag* const dataTag = matrixLink->GetTag(Tmgdata);
+    BaseTag* const dataTag = matrixLink->GetTag(ID_MOTAGDATA);
     if (linkDirty != matrixLinkDirty) {
       matrixLinkDirty = linkDirty;
       changed = true;
     } else if (dataTag) {
-      MoDataRequest request;
+      GetMoDataMessage request;
       const Bool answered = dataTag->Message(MSG_GET_MODATA, &request);
-      if (answered && request.data) {
-        const Int32 count = request.data->GetCount();
+      if (answered && request.modata) {
+        const Int32 count = request.modata->GetCount();
         if (!matrixLink->GetDeformMode()) clonePositions.Reset();
         if (count == clonePositions.GetCount() || count == cloneMatrices.GetCount()) {
-          if (ClonesDiffer(request.data, count, bc->GetInt32(Colorize) == kColorizeFromMatrix, cloneMatrices,
+          if (ClonesDiffer(request.modata, count, bc->GetInt32(Colorize) == kColorizeFromMatrix, cloneMatrices,
                            cloneColors))
             changed = true;
         } else {
@@ -129,7 +129,7 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
           op->SetDirty(DIRTYFLAGS_ALL);
         }
       }
-      if (request.callerOwns && request.data) MoData::Free(request.data);
+      if (request.user_owned && request.modata) MoData::Free(request.modata);
     }
   }
 

@@ -56,15 +56,15 @@ class MatrixColors {
   MatrixColors(const BaseContainer* bc, BaseDocument* doc) {
     BaseObject* matrix = bc->GetObjectLink(EmitterMatrixLink, doc);
     if (!matrix || matrix->GetType() != Omgmatrix || bc->GetInt32(Orientation) != kOrientationMatrix) return;
-    BaseTag* tag = matrix->GetTag(Tmgdata);
+    BaseTag* tag = matrix->GetTag(ID_MOTAGDATA);
     if (!tag || !matrix->GetDeformMode()) return;
     const Bool answered = tag->Message(MSG_GET_MODATA, &request_);
-    if (!answered || !request_.data) return;
-    colors_ = request_.data->GetColorArray();
-    count_ = colors_ ? request_.data->GetCount() : 0;
+    if (!answered || !request_.modata) return;
+    colors_ = request_.modata->GetColorArray();
+    count_ = colors_ ? request_.modata->GetCount() : 0;
   }
   ~MatrixColors() {
-    if (request_.callerOwns && request_.data) MoData::Free(request_.data);
+    if (request_.user_owned && request_.modata) MoData::Free(request_.modata);
   }
   MatrixColors(const MatrixColors&) = delete;
   MatrixColors& operator=(const MatrixColors&) = delete;
@@ -73,7 +73,7 @@ class MatrixColors {
   Vector Get(Int j) const { return j >= 0 && j < count_ ? colors_[j] : Vector(); }
 
  private:
-  MoDataRequest request_;
+  GetMoDataMessage request_;
   const Vector* colors_ = nullptr;
   Int32 count_ = 0;
 };

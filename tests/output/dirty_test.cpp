@@ -180,15 +180,45 @@ TEST_F(ScanTest, ClonesAreComparedWithTheLastBuild) {
   }
 }
 
+TEST_F(ScanTest, CloneDataThatCannotBeHadIsNotCompared) {
+  struct Case {
+    const char* what;
+    MoDataTag::Answer answer;
+    bool removeTag;
+  };
+  const Case cases[] = {{"request refused", MoDataTag::Answer::REFUSE, false},
+                        {"no data in the answer", MoDataTag::Answer::NO_DATA, false},
+                        {"no data tag", MoDataTag::Answer::SHARED, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BaseObject* matrix = AddMatrix(3);
+    bc->SetInt32(Orientation, 7);
+    bc->SetLink(EmitterMatrixLink, matrix);
+    StoreClones(matrix);
+    Settle();
+    ClonesOf(matrix).GetMatrixArray()[1].off.y = 1;
+    static_cast<MoDataTag*>(matrix->GetTag(ID_MOTAGDATA))->SetAnswer(c.answer);
+    if (c.removeTag) matrix->KillTag(ID_MOTAGDATA);
+    const UInt32 own = op->GetDirty(DIRTYFLAGS_ALL);
+    EXPECT_FALSE(gen->ScanForChanges(op, doc));
+    EXPECT_EQ(op->GetDirty(DIRTYFLAGS_ALL), own);
+    BaseObject::Free(matrix);
+    bc->SetLink(EmitterMatrixLink, nullptr);
+    gen->ScanForChanges(op, doc);
+  }
+}
+
 TEST_F(ScanTest, CallerOwnedCloneDataIsComparedToo) {
   BaseObject* matrix = AddMatrix(3);
-  static_cast<MoDataTag*>(matrix->GetTag(Tmgdata))->SetHandOutCopies(true);
+  static_cast<MoDataTag*>(matrix->GetTag(ID_MOTAGDATA))->SetAnswer(MoDataTag::Answer::COPY);
   bc->SetInt32(Orientation, 7);
   bc->SetLink(EmitterMatrixLink, matrix);
   StoreClones(matrix);
   Settle();
   ClonesOf(matrix).GetMatrixArray()[2].off.z = 4;
+  const Int64 live = MoData::GetLiveCount();
   EXPECT_TRUE(gen->ScanForChanges(op, doc));
+  EXPECT_EQ(MoData::GetLiveCount(), live);  // the handed-over copy was freed
 }
 
 TEST_F(ScanTest, DisabledClonesKeepMarkingTheGeneratorDirty) {

@@ -108,7 +108,7 @@ class GeneratorTest : public ::testing::Test {
   BaseObject* AddMatrix(Int32 clones) {
     BaseObject* m = BaseObject::Alloc(Omgmatrix);
     doc->InsertObject(m, nullptr);
-    MoData& md = static_cast<MoDataTag*>(m->MakeTag(Tmgdata))->Clones();
+    MoData& md = ClonesOf(m);
     md.SetCount(clones);
     for (Int32 i = 0; i < clones; ++i) {
       md.GetMatrixArray()[i] = MatrixMove(Vector(10.0 * i, 0, 0));
@@ -116,7 +116,7 @@ class GeneratorTest : public ::testing::Test {
     }
     return m;
   }
-  static MoData& ClonesOf(BaseObject* matrix) { return static_cast<MoDataTag*>(matrix->GetTag(Tmgdata))->Clones(); }
+  static MoData& ClonesOf(BaseObject* matrix) { return static_cast<MoDataTag*>(matrix->GetTag(ID_MOTAGDATA))->GetMoData(); }
 
   // What a build keeps of the enabled clones of a Matrix object.
   void StoreClones(BaseObject* matrix) {
@@ -125,7 +125,7 @@ class GeneratorTest : public ::testing::Test {
     gen->cloneMatrices.Reset();
     gen->cloneColors.Reset();
     for (Int32 i = 0; i < md.GetCount(); ++i) {
-      if (!(md.GetFlagArray()[i] & MOCLONE_ENABLED)) continue;
+      if (!(md.GetFlagArray()[i] & MOGENFLAG_CLONE_ON)) continue;
       gen->clonePositions.Append(md.GetMatrixArray()[i].off);
       gen->cloneMatrices.Append(md.GetMatrixArray()[i]);
       gen->cloneColors.Append(md.GetColorArray()[i]);

@@ -228,7 +228,7 @@ TEST_F(OutputTest, FromMatrixIsBlackWithoutAColourForThePath) {
     SCOPED_TRACE(c.what);
     BaseObject* matrix = AddMatrix(c.clones);
     matrix->SetDeformMode(c.enabled);
-    static_cast<MoDataTag*>(matrix->GetTag(Tmgdata))->SetHandOutCopies(c.copies);
+    static_cast<MoDataTag*>(matrix->GetTag(ID_MOTAGDATA))->SetAnswer(c.copies ? MoDataTag::Answer::COPY : MoDataTag::Answer::SHARED);
     bc->SetInt32(Orientation, c.orientation);
     bc->SetLink(EmitterMatrixLink, matrix);
     bc->SetBool(ExplodeSegments, true);
@@ -237,7 +237,9 @@ TEST_F(OutputTest, FromMatrixIsBlackWithoutAColourForThePath) {
     paths.Append(LinePath(2, 0));
     paths.Append(Path());
     paths.Append(LinePath(5, 2));
+    const Int64 live = MoData::GetLiveCount();
     owned_ = Output(paths);
+    EXPECT_EQ(MoData::GetLiveCount(), live);  // a handed-over copy is freed
     ObjectColorProperties color;
     Children(owned_).at(0)->GetColorProperties(&color);
     EXPECT_EQ(color.color, c.lastColor);
