@@ -76,6 +76,14 @@ TEST_F(DrawTest, SurfacePointsThenAxisLinesInTheGeneratorsPlace) {
   EXPECT_EQ(calls[9].flags, 2);
 }
 
+TEST_F(DrawTest, TheHostsDrawingOfAllPassesShowsTheGuidesOnce) {
+  bc->SetBool(VisualizeSurface, true);
+  bc->SetBool(VisualizeMatrix, true);
+  DrawObjectPasses(op, &bd);
+  EXPECT_EQ(bd.GetCalls(DrawCall::Kind::Handle).size(), 3u);
+  EXPECT_EQ(bd.GetCalls(DrawCall::Kind::Line).size(), 2u);
+}
+
 TEST_F(DrawTest, EachSwitchDrawsItsOwnGuides) {
   struct Case {
     bool surface, matrix;
