@@ -20,4 +20,5 @@
 #include "c4d_evaluate.h"
 #include "c4d_fields.h"
 #include "c4d_inexclude.h"
+#include "c4d_listhead.h"
 #include "c4d_mograph.h"

@@ -182,9 +182,6 @@ BaseList2D* BaseContainer::GetLink(Int32 id, const BaseDocument* doc) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetLink(doc) : nullptr;
 }
-BaseObject* BaseContainer::GetObjectLink(Int32 id, const BaseDocument* doc) const {
-  return dynamic_cast<BaseObject*>(GetLink(id, doc));
-}
 BaseContainer BaseContainer::GetContainer(Int32 id) const {
   const GeData* d = GetDataPointer(id);
   const BaseContainer* bc = d ? d->GetContainer() : nullptr;
@@ -198,6 +195,16 @@ const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetContainer() : nullptr;
 }
+BaseObject* BaseContainer::GetObjectLink(Int32 id, const BaseDocument* doc) const {
+  return dynamic_cast<BaseObject*>(GetLink(id, doc));
+}
+
+Bool BaseContainer::SetParameter(const DescID& id, const GeData& v) {
+  if (id.GetDepth() < 1) return false;
+  SetData(id.GetFirstId(), v);
+  return true;
+}
+
 CustomDataType* BaseContainer::GetCustomDataType(Int32 id, Int32 typeId) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetCustomDataType(typeId) : nullptr;

@@ -2,6 +2,11 @@
 
 #include "c4d_baselist.h"
 
+namespace {
+const bool registered = (CustomDataTypes::Add(ID_INEXCLUDE_DATATYPE, [] { return std::make_unique<InExcludeData>(); }),
+                         true);
+}
+
 BaseList2D* InExcludeData::ObjectFromIndex(const BaseDocument* doc, Int32 i) const {
   if (i < 0 || i >= GetObjectCount()) return nullptr;
   return entries_[static_cast<size_t>(i)].link.GetLink(doc);

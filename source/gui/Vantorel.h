@@ -22,6 +22,9 @@ class QPXVantorel : public ObjectData {
   ~QPXVantorel() override;
 
   // ---- parameters and defaults (VantorelInit.cpp) ----
+  // Writes the starting values of a new generator into its container and prepares the field sampler; false
+  // for a null node or when the sampler cannot be prepared.
+  bool Init(GeListNode* node) override;
 
   // ---- change detection (VantorelDirty.cpp) ----
   // The host's dirty check: marks the object's data and cache dirty when ScanForChanges finds a change.
@@ -52,10 +55,18 @@ class QPXVantorel : public ObjectData {
 
   // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
   //      VantorelBudgets.cpp) ----
-  // One complete build: one Path per emitter.
+  // One complete build: one Path per emitter (none when the field list parameter is unusable). Its stages are
+  // free functions, declared in VantorelBuildStages.h.
   PathList BuildPaths(BaseObject* op, BaseDocument* doc);
 
   // ---- collision set (VantorelColliders.cpp) ----
+  // Gathers the geometry the paths can hit: copies of the sources' and the terminator's polygon geometry with unit
+  // axes, moved by the surface offset and doubled into shells, the polygon selection, and one ray collider per
+  // collision object. Fills innerSurfacePoints and outerSurfacePoints. The set owns everything it holds until
+  // ReleaseColliderSet. Always true.
+  Bool BuildColliderSet(BaseObject* op, BaseDocument* doc, const BaseContainer& bc, ColliderSet& set);
+  // Frees the ray colliders and every clone of the set, each once, and empties the set.
+  void ReleaseColliderSet(ColliderSet& set);
 
   // ---- path loop (VantorelTracePath.cpp) ----
 

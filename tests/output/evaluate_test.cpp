@@ -98,3 +98,37 @@ TEST(CacheTest, HandingBackTheSameCacheKeepsIt) {
 
 }  // namespace
 }  // namespace vtest
+
+namespace vtest {
+namespace {
+
+// With its real build the generator goes quiet after one rebuild, in both output modes.
+TEST(RealBuildEvaluationTest, SettlesAfterOneRebuild) {
+  ClearObjectPlugins();
+  ASSERT_TRUE(RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel",
+                                   nullptr, 1));
+  BaseDocument* doc = BaseDocument::Alloc();
+  BaseObject* op = BaseObject::Alloc(ID_QPXVANTOREL);
+  doc->InsertObject(op, nullptr);
+  PolygonObject* wall = PolygonObject::Alloc(4, 1);
+  wall->Points() = {Vector(-100, -100, 50), Vector(100, -100, 50), Vector(100, 100, 50), Vector(-100, 100, 50)};
+  wall->Polygons()[0] = CPolygon(0, 1, 2, 3);
+  wall->InsertUnder(op);
+  for (bool explode : {false, true}) {
+    SCOPED_TRACE(explode ? "explode mode" : "single spline");
+    op->SetParameter(DescID(ExplodeSegments), GeData(explode));
+    EXPECT_EQ(EvaluateDocument(doc), 1);
+    ASSERT_NE(op->GetCache(), nullptr);
+    EXPECT_EQ(op->GetCache()->GetType(), explode ? Onull : Ospline);
+    EXPECT_EQ(EvaluateDocument(doc), 0);
+    EXPECT_EQ(EvaluateDocument(doc), 0);
+  }
+  wall->SetMl(MatrixMove(Vector(0, 0, 10)));
+  EXPECT_EQ(EvaluateDocument(doc), 1);
+  EXPECT_EQ(EvaluateDocument(doc), 0);
+  BaseDocument::Free(doc);
+  ClearObjectPlugins();
+}
+
+}  // namespace
+}  // namespace vtest
