@@ -16,6 +16,9 @@ enum : Int32 {
 // The base type of every point object (polygon objects, splines, line objects): IsInstanceOf(Opoint) holds for them.
 enum : Int32 { Opoint = 5156 };
 
+// Sent to a point object after its points or segments were edited.
+enum : Int32 { MSG_UPDATE = 5 };
+
 // A polygon of four corners; a triangle repeats c as d.
 struct CPolygon {
   Int32 a = 0, b = 0, c = 0, d = 0;
@@ -35,6 +38,8 @@ class SDK_EXPORT PointObject : public BaseObject {
   std::vector<Vector>& Points() { return points_; }
   const std::vector<Vector>& Points() const { return points_; }
   bool IsInstanceOf(Int32 type) const override { return type == Opoint || BaseObject::IsInstanceOf(type); }
+  // MSG_UPDATE tells the object that its points or segments were edited: it counts as a change of its data.
+  bool Message(Int32 type, void* data = nullptr) override;
 
  protected:
   explicit PointObject(Int32 type) : BaseObject(type) {}
@@ -136,4 +141,3 @@ class SDK_EXPORT LineObject : public PointObject {
   friend void RegisterBuiltinObjectKinds();
 };
 
-enum : Int32 { MSG_UPDATE = 5 };
