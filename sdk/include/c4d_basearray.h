@@ -16,12 +16,13 @@ class BaseArray {
   Int GetCount() const { return static_cast<Int>(v_.size()); }
   bool IsEmpty() const { return v_.empty(); }
   Int GetCapacity() const { return static_cast<Int>(v_.capacity()); }
-  T& operator[](Int i) { return v_[static_cast<size_t>(i)]; }
-  const T& operator[](Int i) const { return v_[static_cast<size_t>(i)]; }
+  // Element access; for Bool elements (packed storage) the answers are values and proxies instead of references.
+  typename std::vector<T>::reference operator[](Int i) { return v_[static_cast<size_t>(i)]; }
+  typename std::vector<T>::const_reference operator[](Int i) const { return v_[static_cast<size_t>(i)]; }
   T* GetFirst() { return v_.empty() ? nullptr : v_.data(); }
   const T* GetFirst() const { return v_.empty() ? nullptr : v_.data(); }
-  T& GetLast() { return v_.back(); }
-  const T& GetLast() const { return v_.back(); }
+  typename std::vector<T>::reference GetLast() { return v_.back(); }
+  typename std::vector<T>::const_reference GetLast() const { return v_.back(); }
 
   // Answer false when the storage could not grow; the array is then unchanged.
   bool Append(const T& x) {

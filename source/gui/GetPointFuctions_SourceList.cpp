@@ -88,6 +88,21 @@ BaseTag* GetSettingsTagForDescId(BaseObject* owner, DescID id, const InExcludeDa
   return tags.IsEmpty() ? nullptr : tags[0];
 }
 
+void DrawElementPoints(BaseObject* owner, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh, Bool alwaysShowPoints,
+                       Bool showAllUsedPoints, const BaseArray<Bool>& shownChecked,
+                       const PointArrayList& shownPoints) {
+  if (!bd || !bh || drawpass == DRAWPASS::HIGHLIGHTS) return;
+  if (drawpass != DRAWPASS::HANDLES && !alwaysShowPoints) return;
+  bd->SetPen(Vector(0.1, 0.9, 0.1), 0);
+  bd->SetMatrix_Matrix(owner, bh->GetMg());
+  for (Int j = 0; j < shownPoints.GetCount(); ++j) {
+    // An array without a checked state counts as unchecked.
+    const Bool checked = j < shownChecked.GetCount() && shownChecked[j];
+    if (!showAllUsedPoints && !checked) continue;
+    for (const Vector& p : shownPoints[j]) bd->DrawHandle(p, DRAWHANDLE::BIG, 2);
+  }
+}
+
 BaseObject* FindFirstInstanceInCache(BaseObject* op) {
   if (!op) return nullptr;
   BaseObject* cache = op->GetDeformCache() ? op->GetDeformCache() : op->GetCache();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GetPointFuctions_Points.h"
+#include "c4d_basedraw.h"
 
 // Appends, in list order, the object of every entry whose data container holds the Bool 10 true and whose object
 // exists. A null list adds nothing. Always true.
@@ -22,6 +23,13 @@ Bool UpdateSourceTagNames(BaseObject* owner, const InExcludeData* list);
 // The settings tag that an inline parameter id (first level from 5000 to 5500) belongs to: the primary tag of the
 // checked list objects. Null for any other id, without a list, or when the checked objects have no common tag.
 BaseTag* GetSettingsTagForDescId(BaseObject* owner, DescID id, const InExcludeData* list, BaseDocument* doc);
+
+// Draws the gathered points of the shown entries (GetElementPointsOfList) as green handles in the owner's space:
+// every array with showAllUsedPoints, else only the arrays of checked entries. Only the handles pass draws, or
+// with alwaysShowPoints every pass but the highlight pass.
+void DrawElementPoints(BaseObject* owner, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh, Bool alwaysShowPoints,
+                       Bool showAllUsedPoints, const BaseArray<Bool>& shownChecked,
+                       const PointArrayList& shownPoints);
 
 // The first point object that the object shows, depth first through its deformed or generated cache and then its
 // children; an object that only steers a generator (BIT_CONTROLOBJECT) does not count. Null when there is none.
