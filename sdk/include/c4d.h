@@ -8,6 +8,7 @@
 #include "c4d_baseobject.h"
 #include "c4d_basetag.h"
 #include "c4d_basetime.h"
+#include "c4d_error.h"
 #include "c4d_bitmap.h"
 #include "c4d_general.h"
 #include "c4d_nodedata.h"
@@ -15,4 +16,5 @@
 #include "c4d_string.h"
 #include "c4d_types.h"
 #include "c4d_raycollider.h"
+#include "c4d_splinedata.h"
 #include "c4d_falloff.h"
