@@ -98,6 +98,38 @@ TEST(QuadInverseBilinearU, PlanarQuadsAndProjectionsWithoutCandidates) {
   EXPECT_NEAR(QuadInverseBilinearU({2, 0, 0}, {2, 0, 2}, {2, 2, 3}, {2, 1, 0}, {2, 0.91, 0.81}), 0.3, 1e-12);
 }
 
+// |p x e|^2 of P against the ruling at u, and the roots of cross(P - E0(u), E1(u) - E0(u)) = 0 in a projection
+// that keeps the coordinates i and j: both written out from the quad's definition.
+Float RulingResidual(const Vector* Q, const Vector& P, Float u) {
+  const Vector e0 = Q[0] + (Q[1] - Q[0]) * u, e1 = Q[3] + (Q[2] - Q[3]) * u;
+  return Cross(P - e0, e1 - e0).GetSquaredLength();
+}
+void ProjectedRoots(const Vector* Q, const Vector& P, int i, int j, Float& r1, Float& r2) {
+  auto at = [&](const Vector& v) { return Vector2d(i == 0 ? v.x : i == 1 ? v.y : v.z, j == 0 ? v.x : j == 1 ? v.y : v.z); };
+  const Vector2d q0 = at(Q[0]), q1 = at(Q[1]), q2 = at(Q[2]), q3 = at(Q[3]), p = at(P);
+  // cross(p - q0 - u e1, (q3 - q0) + u g) with e1 = q1 - q0, g = q0 - q1 + q2 - q3, expanded in u.
+  const Vector2d e1 = q1 - q0, e2 = q3 - q0, g = q0 - q1 + q2 - q3, w = p - q0;
+  const Float a = -Cross(e1, g), b = Cross(w, g) - Cross(e1, e2), c = Cross(w, e2);
+  const Float s = std::sqrt(b * b - 4 * a * c);
+  r1 = (-b - s) / (2 * a);
+  r2 = (-b + s) / (2 * a);
+}
+
+TEST(QuadInverseBilinearU, FirstCandidateBelowTheThresholdWins) {
+  // P lies 0.003 off a bent quad. The (x, y) projection's first root fits to 5e-7, below the 1e-5 that ends
+  // the search at once, although the (z, y) projection has a root that fits better.
+  const Vector Q[4] = {{0.07, 0.2, 0.67}, {1.54, -0.27, -1.41}, {1.61, 2.33, -1.45}, {0.07, 2.46, 0.88}};
+  const Vector P(0.3161, 2.1474, 0.4838);
+  Float xy1, xy2, zy1, zy2;
+  ProjectedRoots(Q, P, 0, 1, xy1, xy2);
+  ProjectedRoots(Q, P, 2, 1, zy1, zy2);
+  const Float firstFit = RulingResidual(Q, P, xy1);
+  const Float betterFit = std::min(RulingResidual(Q, P, zy1), RulingResidual(Q, P, zy2));
+  ASSERT_LT(firstFit, 1e-5);
+  ASSERT_LT(betterFit, firstFit * 0.5);
+  EXPECT_NEAR(QuadInverseBilinearU(Q[0], Q[1], Q[2], Q[3], P), xy1, 1e-12);
+}
+
 TEST(QuadInverseBilinear, TriangleAndQuadWindows) {
   const Vector T0(0, 0, 0), T1(2, 0, 0), T2(0, 2, 0), unused(99, 99, 99);
   Float u = 9, v = 9;
@@ -143,6 +175,9 @@ TEST(SolveInverseBilinear2D, CasesClampingAndDegenerateQuads) {
   const Vector2d Q0(0, 0), Q1(2, 0), Q2(3, 2), Q3(0, 1);
   SolveInverseBilinear2D(Q0, Q1, Q2, Q3, {0.81, 0.91}, uv);
   EXPECT_TRUE(Vector2dNear(uv, Vector2d(0.3, 0.7), 1e-12));
+  // Outside: P = F(1.3, 0.5) = (3.25, 1.15). Neither root (-1.25 and 1.3) lies in the square; 1.3 is nearer.
+  SolveInverseBilinear2D(Q0, Q1, Q2, Q3, {3.25, 1.15}, uv);
+  EXPECT_TRUE(Vector2dNear(uv, Vector2d(1, 0.5), 1e-12));
   // On the edge Q0-Q3 the x relation for v divides 0 by 0; the y relation gives v.
   SolveInverseBilinear2D(Q0, Q1, Q2, Q3, {0, 0.5}, uv);
   EXPECT_TRUE(Vector2dNear(uv, Vector2d(0, 0.5), 1e-15));
@@ -174,6 +209,7 @@ TEST(NewtonInverseBilinear2D, IterationsAndSingularJacobian) {
 // the (u, v) that made the point.
 TEST(InverseBilinear, PropertyRoundTrip) {
   TestRandom rnd(83);
+  int checked = 0;
   for (int trial = 0; trial < 600; ++trial) {
     // A convex quad in 2D: corners at increasing angles around a centre.
     Vector2d c2[4];
@@ -188,6 +224,7 @@ TEST(InverseBilinear, PropertyRoundTrip) {
     for (int i = 0; i < 4; ++i)
       if (Cross(c2[(i + 1) % 4] - c2[i], c2[(i + 2) % 4] - c2[(i + 1) % 4]) < 0.05) convex = false;
     if (!convex) continue;
+    ++checked;
     const Float u = rnd.Uniform(0.02, 0.98), v = rnd.Uniform(0.02, 0.98);
     const Vector2d P2 = c2[0] + (c2[1] - c2[0]) * u + (c2[3] - c2[0]) * v + (c2[0] - c2[1] + c2[2] - c2[3]) * (u * v);
 
@@ -223,6 +260,7 @@ TEST(InverseBilinear, PropertyRoundTrip) {
     EXPECT_NEAR(qu, u, tol) << trial;
     EXPECT_NEAR(qv, v, tol) << trial;
   }
+  EXPECT_GT(checked, 150);
 }
 
 }  // namespace

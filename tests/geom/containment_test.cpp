@@ -74,6 +74,7 @@ TEST(CornerBisector, Table) {
 // inside for a clockwise turn about n and into it otherwise.
 TEST(CornerBisector, PropertyInPlaneEdges) {
   TestRandom rnd(23);
+  int checked = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const Vector n = rnd.UnitVector();
     Vector a, b;
@@ -83,12 +84,14 @@ TEST(CornerBisector, PropertyInPlaneEdges) {
     const Vector v = (a * std::cos(av) + b * std::sin(av)) * rnd.Uniform(0.5, 3);
     const Vector uh = u.GetNormalized(), vh = v.GetNormalized();
     if ((uh + vh).GetLength() < 0.01 || (uh - vh).GetLength() < 0.01) continue;
+    ++checked;
     const Float sign = Dot(Cross(vh, uh), n) > 0 ? -1.0 : 1.0;
     // With the lengths given the unit edges are averaged, without them the edges as they are.
     EXPECT_TRUE(VectorNear(CornerBisector(u, v, n, u.GetLength(), v.GetLength()), (uh + vh).GetNormalized() * sign, 1e-9))
         << "trial " << trial;
     EXPECT_TRUE(VectorNear(CornerBisector(u, v, n, 0, 0), (u + v).GetNormalized() * sign, 1e-9)) << "trial " << trial;
   }
+  EXPECT_GT(checked, 250);
 }
 
 TEST(Barycentric, CornersCentroidDegenerateAndOffPlane) {
@@ -109,15 +112,18 @@ TEST(Barycentric, CornersCentroidDegenerateAndOffPlane) {
 
 TEST(Barycentric, PropertyRebuildsTheWeights) {
   TestRandom rnd(29);
+  int checked = 0;
   for (int trial = 0; trial < 300; ++trial) {
     const Vector T0 = rnd.InBox(10), T1 = rnd.InBox(10), T2 = rnd.InBox(10);
     const Vector normal = Cross(T1 - T0, T2 - T0);
     if (normal.GetLength() < 1.0) continue;
+    ++checked;
     const Float w1 = rnd.Uniform(-1, 2), w2 = rnd.Uniform(-1, 2);
     const Vector P = T0 * (1 - w1 - w2) + T1 * w1 + T2 * w2 + normal.GetNormalized() * rnd.Uniform(-5, 5);
     EXPECT_TRUE(VectorNear(BarycentricWeights(P, T0, T1, T2), Vector(1 - w1 - w2, w1, w2), 1e-9)) << trial;
     EXPECT_EQ(PointInTriangle3D(P, T0, T1, T2), w1 >= 0 && w2 >= 0 && w1 + w2 <= 1) << trial;
   }
+  EXPECT_GT(checked, 200);
 }
 
 TEST(PointInTriangle3D, EdgesInsideAndDegenerate) {
@@ -203,6 +209,7 @@ TEST(WindingNumberOnEdge2D, ReportsCrossingEdgesOnly) {
 // the edges are seen from P, in whole turns.
 TEST(WindingNumber2D, PropertyAgainstAngleSum) {
   TestRandom rnd(37);
+  int checked = 0;
   for (int trial = 0; trial < 500; ++trial) {
     std::vector<Vector2d> poly;
     const int count = 3 + trial % 10;
@@ -219,12 +226,14 @@ TEST(WindingNumber2D, PropertyAgainstAngleSum) {
       angle += std::atan2(Cross(a, b), Dot(a, b));
     }
     if (nearEdge) continue;
+    ++checked;
     const Int64 expected = std::llround(angle / (2 * PI));
     EXPECT_EQ(WindingNumber2D(P, poly), expected) << trial;
     Int64 edge = 0;
     EXPECT_EQ(WindingNumberOnEdge2D(P, poly, edge), expected) << trial;
     EXPECT_EQ(edge, -1);
   }
+  EXPECT_GT(checked, 400);
 }
 
 TEST(PointInPolygonRay2D, VerticesAndTheRayWindow) {
@@ -267,6 +276,7 @@ TEST(PointInPolygonRay2D, FailedFlagAllocationAnswersFalse) {
 // winding number's parity for a polygon well inside the ray's reach.
 TEST(PointInPolygonRay2D, PropertyAgainstWindingParity) {
   TestRandom rnd(41);
+  int checked = 0;
   for (int trial = 0; trial < 500; ++trial) {
     std::vector<Vector2d> poly;
     const int count = 3 + trial % 10;
@@ -287,8 +297,10 @@ TEST(PointInPolygonRay2D, PropertyAgainstWindingParity) {
       }
     }
     if (ambiguous) continue;
+    ++checked;
     EXPECT_EQ(PointInPolygonRay2D(P, poly), (WindingNumber2D(P, poly) % 2) != 0) << trial;
   }
+  EXPECT_GT(checked, 200);
 }
 
 TEST(MeanValueCoordinates, VerticesEdgesCentreAndShortLists) {
@@ -310,6 +322,13 @@ TEST(MeanValueCoordinates, VerticesEdgesCentreAndShortLists) {
   // Centre: r = sqrt(1/2), every angle 90 degrees, t = tan(45) / 2; w = 2 t / r = sqrt(2).
   const auto centre = MeanValueCoordinates({0.5, 0.5, 0}, square);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(centre.GetValue()[i], std::sqrt(2.0), 1e-14) << i;
+
+  // Just off the end of an edge (within the 1e-4 across it) the ratio exceeds 1 and is clamped: the other end
+  // gets exactly 0.
+  const auto offEnd = MeanValueCoordinates({1, 5e-5, 0}, square);
+  ASSERT_TRUE(offEnd.IsOk());
+  EXPECT_EQ(offEnd.GetValue()[1], 1.0);
+  EXPECT_EQ(offEnd.GetValue()[0], 0.0);
 
   const auto single = MeanValueCoordinates({3, 3, 3}, std::vector<Vector>{{1, 2, 3}});
   ASSERT_TRUE(single.IsOk());

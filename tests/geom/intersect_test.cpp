@@ -17,6 +17,8 @@ TEST(SegmentsIntersect2D, Table) {
   } cases[] = {
       {"crossing", {0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
       {"touching end to end", {0, 0}, {1, 0}, {1, 0}, {1, 1}, true},
+      {"P1 on Q's inside", {1, 0}, {1, 1}, {0, 0}, {2, 0}, true},
+      {"P1 on Q's inside, other orientation", {1, 0}, {1, 1}, {2, 0}, {0, 0}, true},
       {"end on the other's inside", {0, 0}, {2, 0}, {1, 0}, {1, 1}, true},
       {"end on the other's inside, reversed", {1, 1}, {1, 0}, {2, 0}, {0, 0}, true},
       {"collinear and overlapping", {0, 0}, {2, 0}, {1, 0}, {3, 0}, false},
@@ -96,9 +98,11 @@ TEST(ClosestPointsOfLines, SkewAndParallelLines) {
 // perpendicular to both directions.
 TEST(ClosestPointsOfLines, PropertyPerpendicularJoin) {
   TestRandom rnd(53);
+  int checked = 0;
   for (int trial = 0; trial < 500; ++trial) {
     const Vector P = rnd.InBox(10), Q = rnd.InBox(10), d1 = rnd.InBox(3), d2 = rnd.InBox(3);
     if (Cross(d1, d2).GetLength() < 0.1) continue;
+    ++checked;
     Bool parallel = true;
     Float s = 0, t = 0;
     const Vector r = ClosestPointsOfLines(P, d1, Q, d2, parallel, s, t, 1e-12);
@@ -107,6 +111,7 @@ TEST(ClosestPointsOfLines, PropertyPerpendicularJoin) {
     EXPECT_NEAR(Dot(r, d1), 0.0, 1e-9) << trial;
     EXPECT_NEAR(Dot(r, d2), 0.0, 1e-9) << trial;
   }
+  EXPECT_GT(checked, 400);
 }
 
 TEST(LineLineIntersection3D, Table) {
@@ -144,6 +149,10 @@ TEST(LineSegmentRayCombinations, Table) {
   EXPECT_TRUE(SegmentSegmentIntersect(A, B, {1, -1, 0}, {1, 3, 0}, X, eps));
   EXPECT_TRUE(VectorNear(X, Vector(1, 0, 0), 1e-12));
   EXPECT_FALSE(SegmentSegmentIntersect(A, B, {1, 0.5, 0}, {1, 3, 0}, X, eps));
+  // Across a segment the cross product, not the distance, is held against 10 eps: a line passing 0.5 eps from
+  // a segment of length 1000 meets its carrying line (gap below eps) but misses it (cross product 5e-4).
+  EXPECT_FALSE(LineSegmentIntersection3D({500, 5e-7, 5}, {0, 0, 1}, {0, 0, 0}, {1000, 0, 0}, X, eps));
+  EXPECT_TRUE(LineSegmentIntersection3D({0.5, 5e-7, 5}, {0, 0, 1}, {0, 0, 0}, {1, 0, 0}, X, eps));
 
   // Rays: a ray along y from (1, -1) meets the segment, one from (1, 1) does not.
   EXPECT_TRUE(RaySegmentIntersect({1, -1, 0}, {0, 1, 0}, A, B, X, eps));
@@ -167,6 +176,7 @@ TEST(LineSegmentRayCombinations, Table) {
 TEST(LineSegmentRayCombinations, PropertyAgainstConstruction) {
   TestRandom rnd(57);
   const Float eps = 1e-6;
+  int checked = 0;
   for (int trial = 0; trial < 1000; ++trial) {
     const Vector X0 = rnd.InBox(10);
     const Vector d1 = rnd.UnitVector(), d2 = rnd.UnitVector();
@@ -177,6 +187,7 @@ TEST(LineSegmentRayCombinations, PropertyAgainstConstruction) {
     if (std::fabs(la) < 0.01 || std::fabs(la - 1) < 0.01 || std::fabs(lb) < 0.01 || std::fabs(lb - 1) < 0.01 ||
         std::fabs(ma) < 0.05 || std::fabs(mb) < 0.05)
       continue;
+    ++checked;
     const Float lenA = rnd.Uniform(1, 5), lenB = rnd.Uniform(1, 5);
     const Vector A1 = X0 - d1 * (la * lenA), B1 = A1 + d1 * lenA;
     const Vector A2 = X0 - d2 * (lb * lenB), B2 = A2 + d2 * lenB;
@@ -215,6 +226,7 @@ TEST(LineSegmentRayCombinations, PropertyAgainstConstruction) {
     const Vector apart = Cross(d1, d2).GetNormalized() * (10 * eps);
     EXPECT_FALSE(LineLineIntersection3D(P, d1, A2 + apart, d2, X, eps)) << trial;
   }
+  EXPECT_GT(checked, 500);
 }
 
 TEST(LinePlane, Table) {
@@ -246,6 +258,9 @@ TEST(LinePlane, Table) {
   t = 9;
   EXPECT_FALSE(LinePlaneIntersectParam({3, 0, 2.5}, {1, 1, 0}, Q, n, X, t, inPlane, 1e-9));  // beside it
   EXPECT_FALSE(inPlane);
+  inPlane = true;
+  EXPECT_FALSE(LinePlaneIntersectParam({3, 0, 2 + 1e-12}, {1, 1, 0}, Q, n, X, t, inPlane, 1e-9));  // in it: exactly
+  EXPECT_FALSE(inPlane);
   EXPECT_EQ(t, 0.0);
 
   // A segment that ends before the plane and a ray that points away still write the plane point.
@@ -264,12 +279,14 @@ TEST(LinePlane, Table) {
 // A line through a known point of a random plane: the plane routines find that point and its parameter.
 TEST(LinePlane, PropertyAgainstConstruction) {
   TestRandom rnd(59);
+  int checked = 0;
   for (int trial = 0; trial < 1000; ++trial) {
     const Vector P = rnd.InBox(10), d = rnd.InBox(3);
     const Vector n = rnd.UnitVector() * rnd.Uniform(0.5, 3);
     if (std::fabs(Dot(d, n)) < 0.1) continue;
     const Float t0 = rnd.Uniform(-3, 3);
     if (std::fabs(t0) < 1e-3 || std::fabs(t0 - 1) < 1e-3) continue;
+    ++checked;
     const Vector X0 = P + d * t0;
     Vector u, v;
     rnd.Basis(n.GetNormalized(), u, v);
@@ -286,6 +303,7 @@ TEST(LinePlane, PropertyAgainstConstruction) {
     EXPECT_TRUE(VectorNear(X, X0, 1e-9)) << trial;
     EXPECT_EQ(RayPlaneIntersectForward(P, d, Q, n, X, 1e-9), t0 >= 0) << trial;
   }
+  EXPECT_GT(checked, 600);
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ TEST(FitPlaneNormal, PlaneZ5AndCollinearPoints) {
 // against the smallest eigenvector of the scatter matrix from a general eigen solver.
 TEST(FitPlaneNormal, PropertyAgainstKnownPlanesAndEigenSolver) {
   TestRandom rnd(11);
+  int checked = 0;
   for (int trial = 0; trial < 200; ++trial) {
     const Vector normal = rnd.UnitVector();
     Vector u, v;
@@ -204,6 +205,7 @@ TEST(FitPlaneNormal, PropertyAgainstKnownPlanesAndEigenSolver) {
     const Eigen::Vector3d least = solver.eigenvectors().col(0);
     // Skip the rare draws whose two smallest spreads are too close to tell apart.
     if (solver.eigenvalues()(1) < 4.0 * (solver.eigenvalues()(0) + 1.0)) continue;
+    ++checked;
 
     EXPECT_TRUE(VectorNear(c, Vector(mean.x(), mean.y(), mean.z()), 1e-9));
     EXPECT_NEAR(n.GetLength(), 1.0, 1e-12);
@@ -212,6 +214,7 @@ TEST(FitPlaneNormal, PropertyAgainstKnownPlanesAndEigenSolver) {
       EXPECT_NEAR(std::fabs(Dot(n, normal)), 1.0, 1e-6) << "trial " << trial;
     }
   }
+  EXPECT_GT(checked, 150);
 }
 
 TEST(ProjectPolygonTo2D, MeasuresFromTheWorldOrigin) {
@@ -246,6 +249,15 @@ TEST(ProjectPolygonTo2D, CoincidentFirstPointsAndRepair) {
   const Float l = std::sqrt(0.625);
   const Vector2d expected[] = {{0.75 / l, 0.25 / l}, {0.75 / l, 0.25 / l}, {-0.25 / l, 0.75 / l}, {-0.75 / l, -0.25 / l}};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(Vector2dNear(repaired[i], expected[i], 1e-14)) << i;
+
+  // The repair compares all three components: here the projections differ from the centroid (0, 0, 0) in z
+  // only. U = (0, 0, 1), V = normalize(n x U) = (0, -1, 0).
+  const std::vector<Vector> upright{{0, 0, 1}, {0, 0, 1}, {0, 0, -2}};
+  const BaseArray<Vector2d> z = ProjectPolygonTo2D(upright, Vector(1, 0, 0), true);
+  ASSERT_EQ(z.GetCount(), 3);
+  EXPECT_EQ(z[0], Vector2d(1, 0));
+  EXPECT_EQ(z[1], Vector2d(1, 0));
+  EXPECT_EQ(z[2], Vector2d(-2, 0));
 
   // Every point projects onto the centroid: the basis stays as it was.
   const std::vector<Vector> stacked{{2, 3, 0}, {2, 3, 0}, {2, 3, 4}, {2, 3, 4}};
@@ -283,6 +295,7 @@ TEST(PolygonArea3D, UnitSquareAnywhereAndShortLists) {
 // identity that regularises the fit are measured to within 1e-6.
 TEST(PolygonArea3D, PropertyAgainstPlanarShoelace) {
   TestRandom rnd(5);
+  int checked = 0;
   for (int trial = 0; trial < 100; ++trial) {
     const int count = 3 + trial % 9;
     std::vector<Vector2d> outline;
@@ -303,6 +316,7 @@ TEST(PolygonArea3D, PropertyAgainstPlanarShoelace) {
       scatter += d * d.transpose();
     }
     if (Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(scatter).eigenvalues()(0) < 5.0) continue;
+    ++checked;
     Float twice = 0.0;
     for (size_t i = 0; i < outline.size(); ++i) {
       const Vector2d& a = outline[i];
@@ -317,6 +331,7 @@ TEST(PolygonArea3D, PropertyAgainstPlanarShoelace) {
     for (const Vector2d& p : outline) pts.push_back(o + u * p.x + v * p.y);
     EXPECT_NEAR(PolygonArea3D(pts), std::fabs(twice) / 2, 1e-6 * std::fabs(twice)) << "trial " << trial;
   }
+  EXPECT_GT(checked, 40);
 }
 
 TEST(PolygonArea3D, OutOfMemoryWritesOneDiagnosticAndAnswersZero) {

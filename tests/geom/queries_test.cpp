@@ -301,8 +301,8 @@ TEST(AbsSumDifference2, Table) {
   EXPECT_EQ(AbsSumDifference2({3, 1}, {1, 5}), 2.0);
   EXPECT_EQ(AbsSumDifference2({1, 5}, {3, 1}), 2.0);
   EXPECT_EQ(AbsSumDifference2({0, 0}, {0, 0}), 0.0);
-  // Evaluated left to right: ((1 - 0) + 1e16) - 1e16 loses the 1.
-  EXPECT_EQ(AbsSumDifference2({1, 1e16}, {0, 1e16}), 0.0);
+  // Evaluated left to right: ((1e16 - 1e16) + 1) - 0 keeps the 1 that (1e16 + 1) - (1e16 + 0) would lose.
+  EXPECT_EQ(AbsSumDifference2({1e16, 1}, {1e16, 0}), 1.0);
 }
 
 }  // namespace

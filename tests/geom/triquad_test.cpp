@@ -37,6 +37,10 @@ TEST(LineRayTriangle, InFrontBehindAndParallel) {
   EXPECT_FALSE(LineTriangleIntersect({3, 3, 1}, {0, 0, 1}, T0, T1, T2, X, &uv, 1e-9));
   EXPECT_EQ(X, Vector(3, 3, 0));
   EXPECT_TRUE(Vector2dNear(uv, Vector2d(0.75, 0.75), 1e-15));
+  // A ray that starts on the triangle meets it at t = 0.
+  EXPECT_TRUE(RayTriangleIntersect({1, 1, 0}, {0, 0, 1}, T0, T1, T2, X, nullptr, 1e-9));
+  EXPECT_EQ(X, Vector(1, 1, 0));
+  EXPECT_TRUE(RayQuadIntersect({1, 1, 0}, {0, 0, 1}, T0, T1, T2, T2, X, 1e-9));
   // Edges and corners count.
   EXPECT_TRUE(LineTriangleIntersect({2, 2, 1}, {0, 0, 1}, T0, T1, T2, X, nullptr, 1e-9));
   EXPECT_TRUE(LineTriangleIntersect({0, 0, 1}, {0, 0, 1}, T0, T1, T2, X, nullptr, 1e-9));
@@ -66,6 +70,9 @@ TEST(LineRayQuad, SecondTriangleAndItsPlanePoint) {
   EXPECT_TRUE(VectorNear(X, Vector(0.8, 0.2, 0), 1e-15));
   EXPECT_TRUE(LineQuadIntersect({0.2, 0.8, 5}, {0, 0, 1}, Q0, Q1, Q2, Q3, X, 1e-9));
   EXPECT_TRUE(VectorNear(X, Vector(0.2, 0.8, 0.6), 1e-12));
+  // A line through both triangles: the first one's point is answered.
+  EXPECT_TRUE(LineQuadIntersect({0.8, 0.2, 0}, {-0.6, 0.6, 0.6}, Q0, Q1, Q2, Q3, X, 1e-9));
+  EXPECT_TRUE(VectorNear(X, Vector(0.8, 0.2, 0), 1e-15));
   // After two misses X holds the second triangle's plane point.
   EXPECT_FALSE(LineQuadIntersect({5, 2, 5}, {0, 0, 1}, Q0, Q1, Q2, Q3, X, 1e-9));
   EXPECT_TRUE(VectorNear(X, Vector(5, 2, -3), 1e-12));
@@ -240,11 +247,13 @@ TEST(SegmentTriangleIntersectProjected, PropertyAgainstTheRayCollider) {
 // by at least one of them, however close to the shared edge it passes.
 TEST(SegmentTriangleIntersectProjected, PropertyWatertightAlongSharedEdges) {
   TestRandom rnd(73);
+  int checked = 0;
   for (int trial = 0; trial < 2000; ++trial) {
     const Vector Q0 = rnd.InBox(5), Q2 = rnd.InBox(5);
     const Vector Q1 = rnd.InBox(5), Q3 = rnd.InBox(5);
     const Vector n1 = Cross(Q1 - Q0, Q2 - Q0), n2 = Cross(Q2 - Q0, Q3 - Q0);
     if (n1.GetLength() < 1.0 || n2.GetLength() < 1.0 || Dot(n1, n2) <= 0) continue;
+    ++checked;
     const Vector X0 = Q0 + (Q2 - Q0) * rnd.Uniform(0.05, 0.95);
     const Vector d = (n1.GetNormalized() + n2.GetNormalized()).GetNormalized() * rnd.Uniform(1, 3) + rnd.InBox(0.3);
     const Vector A = X0 - d * rnd.Uniform(0.2, 0.8), B = A + d;
@@ -253,6 +262,7 @@ TEST(SegmentTriangleIntersectProjected, PropertyWatertightAlongSharedEdges) {
                 SegmentTriangleIntersectProjected(A, B, Q0, Q2, Q3, X, nullptr, 0.0))
         << trial;
   }
+  EXPECT_GT(checked, 300);
 }
 
 TEST(TriangleEdgesCrossTriangle, PropertyAgainstTheRayCollider) {
