@@ -12,6 +12,9 @@ enum : Int32 {
   Tline = 5680,
 };
 
+// Sent to a point object after its points or segments were edited.
+enum : Int32 { MSG_UPDATE = 5 };
+
 // A polygon of four corners; a triangle repeats c as d.
 struct CPolygon {
   Int32 a = 0, b = 0, c = 0, d = 0;
@@ -30,6 +33,8 @@ class SDK_EXPORT PointObject : public BaseObject {
   Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
   std::vector<Vector>& Points() { return points_; }
   const std::vector<Vector>& Points() const { return points_; }
+  // MSG_UPDATE tells the object that its points or segments were edited: it counts as a change of its data.
+  bool Message(Int32 type, void* data = nullptr) override;
 
  protected:
   explicit PointObject(Int32 type) : BaseObject(type) {}
@@ -54,6 +59,8 @@ class SDK_EXPORT PolygonObject : public PointObject {
   std::vector<CPolygon> polys_;
   friend void RegisterBuiltinObjectKinds();
 };
+
+class LineObject;
 
 // A spline segment: its point count and whether it is closed.
 struct Segment {
@@ -80,6 +87,10 @@ class SDK_EXPORT SplineObject : public PointObject {
   Int32 GetInterpolationType() const { return GetDataInstance()->GetInt32(SPLINEOBJECT_TYPE); }
   Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
   SplineObject* GetRealSpline() override { return this; }
+  // The line form of the spline: a new line object (the caller frees it) with the spline's container and local
+  // matrix, one line segment per spline segment. A linear spline keeps its points; the other kinds are subdivided
+  // into straight pieces, more of them for a higher level of detail lod. Null when memory runs out.
+  LineObject* GetLineObject(BaseDocument* doc, Float lod, class BaseThread* thread = nullptr) const;
 
  protected:
   explicit SplineObject(Int32 type = Ospline) : PointObject(type) {}
@@ -105,4 +116,3 @@ class SDK_EXPORT LineObject : public PointObject {
   friend void RegisterBuiltinObjectKinds();
 };
 
-enum : Int32 { MSG_UPDATE = 5 };

@@ -22,19 +22,51 @@ class QPXVantorel : public ObjectData {
   ~QPXVantorel() override;
 
   // ---- parameters and defaults (VantorelInit.cpp) ----
+  // Writes the starting values of a new generator into its container and prepares the field sampler; false
+  // for a null node or when the sampler cannot be prepared.
+  bool Init(GeListNode* node) override;
 
   // ---- change detection (VantorelDirty.cpp) ----
+  // The host's dirty check: marks the object's data and cache dirty when ScanForChanges finds a change.
+  void CheckDirty(BaseObject* op, BaseDocument* doc) override;
+  // Compares what the output depends on (animated frame, field list, Matrix clones, links, sources, the
+  // generator's own dirty count and placement) with what the previous scan recorded, records the new state and
+  // answers whether anything differed. lastOpDirty is only read: the build stores it.
+  Bool ScanForChanges(BaseObject* op, BaseDocument* doc);
+  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order.
+  static void CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
 
   // ---- spline output (VantorelOutput.cpp) ----
+  // The normal output: one spline with a segment per path that has points. None in explode mode.
+  SplineObject* GetContour(BaseObject* op, BaseDocument* doc, Float lod, BaseThread* bt) override;
+  // Registers what the output depends on; in explode mode answers a Null of one spline per path (or the
+  // existing cache when nothing changed), otherwise none.
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
+  // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
+  // the parking points to empty paths. The caller owns pathList and the answer.
+  BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
+  // Where the output requests take their paths from: the build. A preview host or a test may put known paths
+  // in place by overriding it.
+  virtual PathList ProducePaths(BaseObject* op, BaseDocument* doc);
 
   // ---- viewport drawing (VantorelDraw.cpp) ----
+  // Draws the guides of the last build in the handles pass: surface points and the clone axis lines.
+  DRAWRESULT Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
   // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
   //      VantorelBudgets.cpp) ----
-  // One complete build: one Path per emitter.
+  // One complete build: one Path per emitter (none when the field list parameter is unusable). Its stages are
+  // free functions, declared in VantorelBuildStages.h.
   PathList BuildPaths(BaseObject* op, BaseDocument* doc);
 
   // ---- collision set (VantorelColliders.cpp) ----
+  // Gathers the geometry the paths can hit: copies of the sources' and the terminator's polygon geometry with unit
+  // axes, moved by the surface offset and doubled into shells, the polygon selection, and one ray collider per
+  // collision object. Fills innerSurfacePoints and outerSurfacePoints. The set owns everything it holds until
+  // ReleaseColliderSet. Always true.
+  Bool BuildColliderSet(BaseObject* op, BaseDocument* doc, const BaseContainer& bc, ColliderSet& set);
+  // Frees the ray colliders and every clone of the set, each once, and empties the set.
+  void ReleaseColliderSet(ColliderSet& set);
 
   // ---- path loop (VantorelTracePath.cpp) ----
 
