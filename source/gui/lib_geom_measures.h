@@ -92,7 +92,9 @@ Vector NewellNormal(std::span<const Vector> points, Bool normalise);
 // outside the point list.
 Vector NewellNormalIndexed(std::span<const Vector> points, std::span<const Int32> indices, Bool normalise);
 
-// Least-squares plane of a point set, by power iteration on the inverse of I + (scatter matrix).
+// Least-squares plane of a point set, by power iteration on the inverse of I + (scatter matrix). The stop is
+// absolute, so for point sets much smaller than one unit the identity dominates, the steps are tiny from the
+// start and the normal comes back poorly converged (and PolygonArea3D with it).
 //
 // Inputs:
 //   points         the points (at least 3)

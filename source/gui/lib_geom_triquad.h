@@ -41,7 +41,8 @@ Bool RayQuadIntersect(const Vector& P, const Vector& d, const Vector& Q0, const 
 // Inputs:
 //   A, B        segment ends
 //   T0, T1, T2  triangle corners
-//   eps         degenerate-triangle bound, and tolerance on each barycentric weight ([-eps, 1 + eps])
+//   eps         degenerate-triangle bound, and the window [-eps, 1 + eps] for each weight; the method's sign
+//               test already rejects a line that passes outside an edge, so the window adds no reach there
 // Outputs:
 //   X     A + t (B - A) when the segment's line meets the triangle's plane within 0 <= t <= 1
 //   bary  optional: the weights of T0, T1 and T2 of X
