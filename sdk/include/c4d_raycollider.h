@@ -51,8 +51,9 @@ class SDK_EXPORT GeRayCollider {
   void SetSearch(Search search) { search_ = search; }
   // Whether the last Init built a hierarchy that Intersect uses.
   Bool UsesHierarchy() const { return scene_ != nullptr; }
-  // Polygon count from which Automatic builds a hierarchy.
-  static constexpr Int32 kHierarchyMinPolygons = 64;
+  // Polygon count from which Automatic builds a hierarchy. Below it a scan costs well under a microsecond a ray,
+  // while a build costs about ten microseconds and more (bench/raycollider_bench.cpp).
+  static constexpr Int32 kHierarchyMinPolygons = 32;
 
  private:
   GeRayCollider() = default;
