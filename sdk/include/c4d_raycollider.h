@@ -71,7 +71,7 @@ class SDK_EXPORT GeRayCollider {
   std::vector<uint8_t> hittable_;  // 1 when the polygon's corners are valid and finite
   std::vector<Vector> faceNormals_;
   std::vector<Vector> cornerNormals_;
-  Vector boxMin_, boxMax_;
+  Vector boxMin_ = Vector(1.0), boxMax_ = Vector(-1.0);  // box of the polygons that can be hit; empty here
   std::vector<GeRayColResult> results_;
 
   // The hierarchy holds the hittable polygons (by polygon index in hierarchyPolys_) in a frame centred on their

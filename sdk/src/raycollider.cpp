@@ -125,6 +125,9 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   auto* poly = dynamic_cast<PolygonObject*>(goal);
   results_.clear();
   ReleaseHierarchy();
+  const Float inf = std::numeric_limits<Float>::infinity();
+  boxMin_ = Vector(inf);  // empty until a polygon that can be hit widens it
+  boxMax_ = Vector(-inf);
   if (!poly) {
     points_.clear();
     polys_.clear();
@@ -138,9 +141,6 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   cornerNormals_.clear();
   faceNormals_.assign(polys_.size(), Vector());
   hittable_.assign(polys_.size(), 0);
-  const Float inf = std::numeric_limits<Float>::infinity();
-  boxMin_ = Vector(inf);
-  boxMax_ = Vector(-inf);
   const Int32 n = static_cast<Int32>(points_.size());
   Int32 hittableCount = 0;
   for (size_t i = 0; i < polys_.size(); ++i) {
@@ -323,7 +323,8 @@ void GeRayCollider::SearchHierarchy(Query& q) const {
 Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Float length, Bool onlyTest) {
   results_.clear();
   const Vector d = direction.GetNormalized();
-  if (d.IsZero() || !IsFinite(d) || !IsFinite(origin) || std::isnan(length) || points_.empty()) return false;
+  const bool nothingToHit = !(boxMin_.x <= boxMax_.x);  // no polygon that can be hit
+  if (nothingToHit || d.IsZero() || !IsFinite(d) || !IsFinite(origin) || std::isnan(length)) return false;
   // A small margin keeps hits exactly on the box surface.
   const Float margin = 1e-9 * (1.0 + (boxMax_ - boxMin_).GetLength());
   Float t0, t1;
