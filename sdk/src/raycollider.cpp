@@ -11,8 +11,8 @@
 
 namespace {
 
-// One Embree device for the whole process, made on first use and kept until the process ends. Colliders hold a
-// reference of their own through their scenes, so the order of release at exit does not matter.
+// One Embree device for the whole process, made on first use (thread-safe) and released when the process ends.
+// Null when Embree cannot run here; the colliders then scan.
 RTCDevice SharedDevice() {
   struct Holder {
     RTCDevice device = rtcNewDevice("verbose=0");
