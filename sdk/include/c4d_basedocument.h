@@ -56,8 +56,8 @@ class SDK_EXPORT BaseDocument : public BaseList2D {
 
   // ---- undo: groups and steps, recorded in order (c4d_undo.h) ----
   Bool StartUndo();
-  // Records a step for the node passed as data (a BaseList2D); false for no node or no type.
-  Bool AddUndo(UNDOTYPE type, void* data);
+  // Records a step for the node; false for no node or no type.
+  Bool AddUndo(UNDOTYPE type, BaseList2D* node);
   // Closes the open group; false when none is open.
   Bool EndUndo();
   const std::vector<UndoRecord>& GetUndoLog() const { return undoLog_; }

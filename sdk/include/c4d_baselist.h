@@ -67,6 +67,10 @@ class DescID {
   std::vector<DescLevel> levels_;
 };
 
+// Bits of a list node that the host's managers use.
+enum class NBIT : Int32 { NONE = 0, OM1_FOLD = 14 };  // OM1_FOLD: the node is unfolded in the object manager
+enum class NBITCONTROL : Int32 { SET = 1, CLEAR = 2, TOGGLE = 3 };
+
 enum class DESCFLAGS_GET { NONE = 0, PARAM_GET = 2 };
 enum class DESCFLAGS_SET { NONE = 0, PARAM_SET = 2, USERINTERACTION = 4 };
 inline DESCFLAGS_GET operator|(DESCFLAGS_GET a, DESCFLAGS_GET b) {
@@ -115,6 +119,9 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   T* GetNodeData() const { return static_cast<T*>(nodeData_); }
   // Sends a message to the node; answers what the node's plug-in answers (true for built-in nodes).
   virtual bool Message(Int32 type, void* data = nullptr);
+  // Node bits: ChangeNBit answers whether the bit changed.
+  Bool GetNBit(NBIT bit) const { return (nbits_ >> static_cast<Int32>(bit)) & 1u; }
+  Bool ChangeNBit(NBIT bit, NBITCONTROL control);
 
  protected:
   explicit GeListNode(Int32 type) : C4DAtom(type) {}
@@ -129,6 +136,7 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
   NodeData* nodeData_ = nullptr;
+  UInt64 nbits_ = 0;
   friend class BaseDocument;
 };
 

@@ -35,6 +35,18 @@ enum : Int32 {
   COPYFLAGS_NO_HIERARCHY = 4,
 };
 
+// The object's display colour, stored in its container.
+struct ObjectColorProperties {
+  Int32 usecolor = 0;  // 0 off, 1 automatic, 2 always, 3 from the layer
+  Vector color;
+  Bool xray = false;
+};
+enum : Int32 {
+  ID_BASEOBJECT_COLOR = 900,
+  ID_BASEOBJECT_USECOLOR = 901,
+  ID_BASEOBJECT_XRAY = 902,
+};
+
 class SDK_EXPORT BaseObject : public BaseList2D {
  public:
   // A new object of the type: a registered plug-in object, a built-in kind, or a plain object of that id.
@@ -58,6 +70,12 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   void SetMg(const Matrix& m);
   // The global matrix of the parent, identity at the top.
   Matrix GetUpMg() const;
+  // Rotation relative to the parent as heading, pitch, bank (radians); setting it keeps position and scale.
+  Vector GetRelRot() const { return relRot_; }
+  void SetRelRot(const Vector& hpb);
+
+  void GetColorProperties(ObjectColorProperties* co) const;
+  void SetColorProperties(const ObjectColorProperties* co);
 
   // Enabled state (the host's generator/deformer switch).
   Bool GetDeformMode() const { return enabled_; }
@@ -101,6 +119,7 @@ class SDK_EXPORT BaseObject : public BaseList2D {
  private:
   static void MatrixChanged(BaseObject* op);
   Matrix ml_;
+  Vector relRot_;
   Bool enabled_ = true;
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> cache_{nullptr, &DeleteObject};
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> deformCache_{nullptr, &DeleteObject};

@@ -6,9 +6,9 @@ Bool BaseDocument::StartUndo() {
   return true;
 }
 
-Bool BaseDocument::AddUndo(UNDOTYPE type, void* data) {
-  if (!data || type == UNDOTYPE::NONE) return false;
-  undoLog_.push_back(UndoRecord{UndoRecord::Kind::ADD, type, static_cast<BaseList2D*>(data), undoDepth_});
+Bool BaseDocument::AddUndo(UNDOTYPE type, BaseList2D* node) {
+  if (!node || type == UNDOTYPE::NONE) return false;
+  undoLog_.push_back(UndoRecord{UndoRecord::Kind::ADD, type, node, undoDepth_});
   return true;
 }
 
