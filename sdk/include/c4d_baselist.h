@@ -102,7 +102,8 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   ~GeListNode() override;
   GeListNode* GetNext() const { return next_; }
   GeListNode* GetPred() const { return pred_; }
-  GeListNode* GetUp() const { return parent_; }
+  // The parent node; null at the top of a list (the document's object list included).
+  GeListNode* GetUp() const { return parent_ && !parent_->headDocument_ ? parent_ : nullptr; }
   GeListNode* GetDown() const { return child_; }
   GeListNode* GetDownLast() const;
   // Takes the node out of its tree; the caller owns it afterwards.

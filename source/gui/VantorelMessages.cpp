@@ -58,9 +58,8 @@ Int32 ListedSourceCount(const BaseContainer& bc) {
 }
 
 // The source that new emitters and selections are made for: the first listed object or the first child.
-BaseObject* FirstSource(BaseObject* op, const BaseContainer& bc, BaseDocument* doc) {
-  if (bc.GetInt32(SourceGeo, 0) == 1) return ListedSource(bc, doc, 0);
-  return op->GetDown();
+BaseObject* FirstSource(BaseObject* op, const BaseContainer& bc, BaseDocument* doc, Bool listed) {
+  return listed ? ListedSource(bc, doc, 0) : op->GetDown();
 }
 
 // An emitter Null at the generator's place, at the top of the document, linked as the emitter object.
@@ -96,7 +95,8 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   }
   BaseContainer* mbc = matrix->GetDataInstance();
 
-  if (BaseObject* src = FirstSource(op, bc, doc)) {
+  // The Matrix object reads the list only in Objects mode (1).
+  if (BaseObject* src = FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) == 1)) {
     if (src->GetType() == kWrappedSourceType) {
       BaseObject* wrapper = BaseObject::Alloc(kWrapperType);
       if (!wrapper) {
@@ -167,7 +167,8 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
 void CreateSelectionTag(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc || bc.GetLink(PolygonSelection, doc)) return;
-  auto* src = dynamic_cast<PolygonObject*>(FirstSource(op, bc, doc));
+  // The selection reads the first child only in Children mode (0), the list in every other mode.
+  auto* src = dynamic_cast<PolygonObject*>(FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) != 0));
   if (!src || src->GetType() != Opolygon) return;
   auto* tag = dynamic_cast<SelectionTag*>(BaseTag::Alloc(kPolygonSelectionTag));
   if (!tag) return;
