@@ -110,6 +110,13 @@ TEST_F(MessagesTest, CreateMatrixMakesALinkedMatrixWithADisabledEffector) {
     EXPECT_TRUE(ebc.GetBool(1019));
     EXPECT_EQ(ebc.GetFloat(1018), 1.0);
 
+    // The effector is the Matrix object's one effector, switched on in its list.
+    const auto* effectors = static_cast<const InExcludeData*>(mbc.GetCustomDataType(2009, 1009290));
+    ASSERT_NE(effectors, nullptr);
+    ASSERT_EQ(effectors->GetObjectCount(), 1);
+    EXPECT_EQ(effectors->ObjectFromIndex(doc, 0), effector);
+    EXPECT_EQ(effectors->GetFlags(0), 1);
+
     for (BaseObject* folded : {op, matrix, effector}) EXPECT_TRUE(folded->GetNBit(NBIT::OM1_FOLD));
     EXPECT_EQ(doc->GetActiveObjects(), std::vector<BaseObject*>{matrix});
     ExpectSteps(Steps(), {{UNDOTYPE::CHANGE, op},
@@ -223,8 +230,16 @@ TEST_F(MessagesTest, CreateMatrixSourceCases) {
     ASSERT_NE(matrix, nullptr);
     const BaseContainer& mbc = *matrix->GetDataInstance();
     EXPECT_EQ(mbc.GetLink(1015, doc), c.linked ? source : nullptr);
-    EXPECT_EQ(mbc.GetDataPointer(2010) != nullptr, c.linked);
-    EXPECT_EQ(mbc.GetDataPointer(1140) != nullptr, c.linked);
+    if (c.linked) {
+      EXPECT_EQ(mbc.GetInt32(2010, -1), 0);
+      EXPECT_EQ(mbc.GetInt32(1140), 10);
+    } else {
+      // Placement mode and distribution stay as the host makes them.
+      BaseObject* fresh = BaseObject::Alloc(1018545);
+      EXPECT_TRUE(mbc.GetData(2010) == fresh->GetDataInstance()->GetData(2010));
+      EXPECT_TRUE(mbc.GetData(1140) == fresh->GetDataInstance()->GetData(1140));
+      BaseObject::Free(fresh);
+    }
   }
 }
 
