@@ -102,7 +102,8 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   ~GeListNode() override;
   GeListNode* GetNext() const { return next_; }
   GeListNode* GetPred() const { return pred_; }
-  // The parent node; null at the top of a list (the document's object list included).
+  // The parent node; null at the top of a tree, also for the top-level objects of a document, whose list head
+  // is no node of the scene.
   GeListNode* GetUp() const { return parent_ && !parent_->headDocument_ ? parent_ : nullptr; }
   GeListNode* GetDown() const { return child_; }
   GeListNode* GetDownLast() const;

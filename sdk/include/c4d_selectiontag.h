@@ -24,4 +24,5 @@ class SDK_EXPORT SelectionTag : public BaseTag {
 
  private:
   BaseSelect select_;
+  friend struct SelectionTagKinds;
 };
