@@ -41,10 +41,31 @@ class QPXVantorel : public ObjectData {
   bool Message(GeListNode* node, Int32 type, void* data) override;
 
   // ---- change detection (VantorelDirty.cpp) ----
+  // The host's dirty check: marks the object's data and cache dirty when ScanForChanges finds a change.
+  void CheckDirty(BaseObject* op, BaseDocument* doc) override;
+  // Compares what the output depends on (animated frame, field list, Matrix clones, links, sources, the
+  // generator's own dirty count and placement) with what the previous scan recorded, records the new state and
+  // answers whether anything differed. lastOpDirty is only read: the build stores it.
+  Bool ScanForChanges(BaseObject* op, BaseDocument* doc);
+  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order.
+  static void CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
 
   // ---- spline output (VantorelOutput.cpp) ----
+  // The normal output: one spline with a segment per path that has points. None in explode mode.
+  SplineObject* GetContour(BaseObject* op, BaseDocument* doc, Float lod, BaseThread* bt) override;
+  // Registers what the output depends on; in explode mode answers a Null of one spline per path (or the
+  // existing cache when nothing changed), otherwise none.
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
+  // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
+  // the parking points to empty paths. The caller owns pathList and the answer.
+  BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
+  // Where the output requests take their paths from: the build. A preview host or a test may put known paths
+  // in place by overriding it.
+  virtual PathList ProducePaths(BaseObject* op, BaseDocument* doc);
 
   // ---- viewport drawing (VantorelDraw.cpp) ----
+  // Draws the guides of the last build in the handles pass: surface points and the clone axis lines.
+  DRAWRESULT Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
   // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
   //      VantorelBudgets.cpp) ----
