@@ -128,14 +128,13 @@ inline Matrix Matrix::operator~() const {
 // Host math helpers.
 inline Vector ReflectRay(const Vector& v, const Vector& n) { return v - n * (2.0 * Dot(v, n)); }
 
-// Rotation about a unit axis by an angle (right-handed).
+// Rotation about an axis (normalised here) by an angle, in the host's left-handed sense: v maps to
+// v*cos(w) + (v x a)*sin(w) + a*(a.v)*(1 - cos(w)). The identity for a zero axis.
 inline Matrix RotAxisToMatrix(const Vector& axis, Float angle) {
   const Vector a = axis.GetNormalized();
+  if (a.IsZero()) return Matrix();
   const Float c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-  auto col = [&](const Vector& e) {
-    // Rodrigues: e*c + (a x e)*s + a*(a.e)*t
-    return e * c + Cross(a, e) * s + a * (Dot(a, e) * t);
-  };
+  auto col = [&](const Vector& e) { return e * c + Cross(e, a) * s + a * (Dot(a, e) * t); };
   return Matrix(Vector(), col(Vector(1, 0, 0)), col(Vector(0, 1, 0)), col(Vector(0, 0, 1)));
 }
 

@@ -38,12 +38,16 @@ TEST(ValueTypes, ReflectRayMirrorsAtTheNormal) {
   EXPECT_EQ(ReflectRay(Vector(0, 0, -2), Vector(0, 0, 1)), Vector(0, 0, 2));
 }
 
-TEST(ValueTypes, RotAxisToMatrixTurnsRightHanded) {
+TEST(ValueTypes, RotAxisToMatrixTurnsInTheHostsSense) {
+  // v maps to v cos w + (v x a) sin w + a (a.v)(1 - cos w): a quarter turn about +Z takes +X to -Y.
   const Matrix r = RotAxisToMatrix(Vector(0, 0, 1), PI05);
-  ExpectNear(r * Vector(1, 0, 0), Vector(0, 1, 0));
+  ExpectNear(r * Vector(1, 0, 0), Vector(0, -1, 0));
+  ExpectNear(r * Vector(0, 1, 0), Vector(1, 0, 0));
   // The axis need not be normalised; the axis itself stays fixed.
   const Matrix s = RotAxisToMatrix(Vector(0, 0, 5), 1.0);
   ExpectNear(s * Vector(0, 0, 1), Vector(0, 0, 1));
+  // No axis, no turn.
+  EXPECT_EQ(RotAxisToMatrix(Vector(), 1.0), Matrix());
 }
 
 TEST(ValueTypes, HPBAppliesBankThenPitchThenHeading) {
