@@ -199,6 +199,11 @@ TEST(MatrixFromPointsHPB, HeadingAndPitchTable) {
       EXPECT_TRUE(VectorNear(m.v2, expected.v2, 1e-12)) << c.towards.x << "," << c.towards.y << "," << c.towards.z;
       EXPECT_TRUE(VectorNear(m.v3, expected.v3, 1e-12)) << c.towards.x << "," << c.towards.y << "," << c.towards.z;
     }
+    // Away from the straight-up and straight-down cases, the Z axis looks at the target.
+    if (c.towards.x != 0 || c.towards.z != 0) {
+      const Matrix m = MatrixFromPointsHPB(from, from + c.towards, 0.0);
+      EXPECT_TRUE(VectorNear(m.v3, c.towards.GetNormalized(), 1e-12)) << c.towards.x << "," << c.towards.z;
+    }
   }
 }
 

@@ -25,16 +25,16 @@ TEST(BounceDirection, FullAlignmentToTheNormalSendsThePathBackAlongIt) {
              {Vector(), p1, Vector(-4.9, p1.y, p1.z), Vector(4.9, p1.y, p1.z)});
 }
 
-// A grazing hit on a wall at x = 0 facing +x, then a straight run: a random deviation that would point into the
+// A grazing hit on a wall at x = 0 facing -x, then a straight run: a random deviation that would point into the
 // wall is halved up to five times and dropped when every attempt still points in.
 struct GrazingWall {
   Tracer t;
-  const Vector start{1, 0, 0};
-  const Vector axis{-0.01, 0, 1};
+  const Vector start{-1, 0, 0};
+  const Vector axis{0.01, 0, 1};
   static constexpr Float kLength = 150.0;
   explicit GrazingWall(Int64 seedA) {
     t.bc.SetFloat(vantorel::RandomAngle, 1.0);
-    t.colliders.Add(MakePlane(Vector(), Vector(1, 0, 0)));
+    t.colliders.Add(MakePlane(Vector(), Vector(-1, 0, 0)));
     t.seeds.seedA = seedA;
   }
   // Which of the six attempts would leave the wall, by the rule of halving the angles.
@@ -51,20 +51,20 @@ struct GrazingWall {
         b = (2 * b - 1) * u;
       }
       const Vector turned = (MatrixRotY(h) * MatrixRotX(p) * MatrixRotZ(b)).TransformVector(mirrored);
-      leaving.push_back(turned.GetNormalized().x >= -0.0001);
+      leaving.push_back(-turned.GetNormalized().x >= -0.0001);
     }
     return leaving;
   }
 };
 
 TEST(BounceDirection, RandomDeviationWhoseSixAttemptsAllFailLeavesTheMirror) {
-  const Vector d = Vector(-0.01, 0, 1).GetNormalized();
-  const Vector mirrored = Reflect(d, Vector(1, 0, 0));
+  const Vector d = Vector(0.01, 0, 1).GetNormalized();
+  const Vector mirrored = Reflect(d, Vector(-1, 0, 0));
   ASSERT_EQ(GrazingWall::AttemptsLeavingTheWall(0, mirrored), std::vector<bool>(6, false));
 
   GrazingWall failing(0);
   const Path path = failing.t.Trace(MakeEmitter(failing.start, failing.axis, GrazingWall::kLength));
-  const Float toHit = 1.0 / -d.x;  // along d from x = 1 to x = 0
+  const Float toHit = 1.0 / d.x;  // along d from x = -1 to x = 0
   const Vector p1 = failing.start + d * (toHit - 0.1);
   const Vector p2 = p1 + mirrored * (GrazingWall::kLength - (toHit - 0.1));
   ExpectPath(path, {failing.start, p1, p2}, 1e-8);
