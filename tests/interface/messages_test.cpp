@@ -406,7 +406,7 @@ TEST_F(MessagesTest, HideSourcesTagsTheListedObjectsInTheDocument) {
 
 // ---- Direction Null ----
 
-TEST_F(MessagesTest, CreateDirectionNullPointsItsZAxisUp) {
+TEST_F(MessagesTest, CreateDirectionNullPointsItsZAxisDown) {
   PolygonObject* child = AddPolygonChild(op);
 
   ASSERT_TRUE(Press(CreateDirectionNull));
@@ -417,10 +417,10 @@ TEST_F(MessagesTest, CreateDirectionNullPointsItsZAxisUp) {
   EXPECT_EQ(null->GetType(), Onull);
   EXPECT_EQ(null->GetName(), String("Force Direction(Z+)"));
   EXPECT_EQ(null->GetRelRot(), Vector(0, -PI / 2, 0));
-  // A pitch of -90 degrees turns the Null's Z axis to the generator's +Y.
+  // A pitch of -90 degrees tilts the Null's Z axis down, to the generator's -Y, as a camera looking down.
   const Vector z = null->GetMl().v3;
   EXPECT_NEAR(z.x, 0.0, 1e-12);
-  EXPECT_NEAR(z.y, 1.0, 1e-12);
+  EXPECT_NEAR(z.y, -1.0, 1e-12);
   EXPECT_NEAR(z.z, 0.0, 1e-12);
   const BaseContainer& nbc = *null->GetDataInstance();
   EXPECT_EQ(nbc.GetDataPointer(1000)->GetType(), DA_LONG);

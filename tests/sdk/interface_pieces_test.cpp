@@ -72,12 +72,13 @@ TEST(Nodes, BitsTopLevelParentsAndRelativeRotation) {
   EXPECT_TRUE(top->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::TOGGLE));
   EXPECT_FALSE(top->GetNBit(NBIT::OM1_FOLD));
 
-  // Position and scale stay; the axes turn: a heading of 90 degrees turns Z towards X.
+  // Position and scale stay; the axes turn: in the host's left-handed sense a heading of 90 degrees turns Z
+  // towards -X.
   child->SetMl(MatrixMove(Vector(1, 2, 3)) * MatrixScale(Vector(2, 2, 2)));
   child->SetRelRot(Vector(PI / 2, 0, 0));
   const Matrix ml = child->GetMl();
   EXPECT_EQ(ml.off, Vector(1, 2, 3));
-  EXPECT_NEAR(ml.v3.x, 2.0, 1e-12);
+  EXPECT_NEAR(ml.v3.x, -2.0, 1e-12);
   EXPECT_NEAR(ml.v3.z, 0.0, 1e-12);
   EXPECT_EQ(child->GetRelRot(), Vector(PI / 2, 0, 0));
 
