@@ -27,7 +27,10 @@ Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
 
 void PolygonObject::CopyTo(BaseObject* dest) const {
   PointObject::CopyTo(dest);
-  if (auto* p = dynamic_cast<PolygonObject*>(dest)) p->polys_ = polys_;
+  if (auto* p = dynamic_cast<PolygonObject*>(dest)) {
+    p->polys_ = polys_;
+    polygonSelection_.CopyTo(&p->polygonSelection_);
+  }
 }
 
 SplineObject* SplineObject::Alloc(Int32 pcnt, Int32 type) {
