@@ -1,0 +1,147 @@
+#include "scene_build.h"
+
+#include <map>
+
+#include "c4d_primitives.h"
+
+namespace {
+struct Builder {
+  BaseDocument* doc = nullptr;
+  std::map<std::string, BaseList2D*> byName;
+  std::vector<std::pair<const SceneObject*, BaseObject*>> made;
+  std::string error;
+
+  BaseObject* Make(const SceneObject& so) {
+    BaseObject* op = nullptr;
+    if (so.type == "null") {
+      op = BaseObject::Alloc(Onull);
+    } else if (so.type == "polygon") {
+      PolygonObject* poly = PolygonObject::Alloc(0, 0);
+      poly->Points() = so.points;
+      poly->Polygons() = so.polygons;
+      op = poly;
+    } else if (so.type == "spline") {
+      SplineObject* sp = SplineObject::Alloc(static_cast<Int32>(so.points.size()), SPLINETYPE_LINEAR);
+      sp->ResizeObject(static_cast<Int32>(so.points.size()), static_cast<Int32>(so.segments.size()));
+      sp->Points() = so.points;
+      for (size_t i = 0; i < so.segments.size(); ++i) sp->Segments()[i] = Segment{so.segments[i], so.closed};
+      sp->GetDataInstance()->SetBool(SPLINEOBJECT_CLOSED, so.closed);
+      op = sp;
+    } else if (so.type == "cube") {
+      op = BaseObject::Alloc(Ocube);
+      BaseContainer* bc = op->GetDataInstance();
+      bc->SetVector(PRIM_CUBE_LEN, so.size);
+      bc->SetInt32(PRIM_CUBE_SUBX, so.segments[0]);
+      bc->SetInt32(PRIM_CUBE_SUBY, so.segments[1]);
+      bc->SetInt32(PRIM_CUBE_SUBZ, so.segments[2]);
+    } else if (so.type == "sphere") {
+      op = BaseObject::Alloc(Osphere);
+      op->GetDataInstance()->SetFloat(PRIM_SPHERE_RAD, so.radius);
+      op->GetDataInstance()->SetInt32(PRIM_SPHERE_SUB, so.segments[0]);
+    } else if (so.type == "plane") {
+      op = BaseObject::Alloc(Oplane);
+      BaseContainer* bc = op->GetDataInstance();
+      bc->SetFloat(PRIM_PLANE_WIDTH, so.width);
+      bc->SetFloat(PRIM_PLANE_HEIGHT, so.height);
+      bc->SetInt32(PRIM_PLANE_SUBW, so.segments[0]);
+      bc->SetInt32(PRIM_PLANE_SUBH, so.segments[1]);
+    } else if (so.type == "matrix") {
+      op = BaseObject::Alloc(Omgmatrix);
+    } else if (so.type == "vantorel") {
+      if (!FindObjectPlugin(kGeneratorPluginId)) {
+        error = so.place + ": no module registered the generator (plug-in " + std::to_string(kGeneratorPluginId) + ")";
+        return nullptr;
+      }
+      op = BaseObject::Alloc(kGeneratorPluginId);
+      if (!op) {
+        error = so.place + ": the generator could not be created (its initialisation failed)";
+        return nullptr;
+      }
+    }
+    if (!op) {
+      error = so.place + ": the host could not create a " + so.type + " object";
+      return nullptr;
+    }
+    op->SetName(so.name);
+    op->SetMl(so.ml);
+    op->SetDeformMode(so.enabled);
+    byName[so.name] = op;
+    made.emplace_back(&so, op);
+    return op;
+  }
+
+  bool Tree(const std::vector<SceneObject>& objects, BaseObject* parent) {
+    BaseObject* pred = nullptr;
+    for (const SceneObject& so : objects) {
+      BaseObject* op = Make(so);
+      if (!op) return false;
+      doc->InsertObject(op, parent, pred);
+      pred = op;
+      if (!Tags(so, op) || !Tree(so.children, op)) return false;
+    }
+    return true;
+  }
+
+  bool Tags(const SceneObject& so, BaseObject* op) {
+    (void)so;
+    (void)op;
+    return true;
+  }
+
+  bool Params(const SceneObject& so, BaseObject* op) {
+    for (const SceneParam& p : so.params) {
+      GeData value;
+      switch (p.kind) {
+        case ParamKind::Int32: value = GeData(static_cast<Int32>(p.i)); break;
+        case ParamKind::Float: value = GeData(p.f); break;
+        case ParamKind::Bool: value = GeData(p.b); break;
+        case ParamKind::Vector: value = GeData(p.v); break;
+        case ParamKind::Time: value = GeData(BaseTime(p.f)); break;
+        case ParamKind::ObjectLink:
+        case ParamKind::TagLink:
+          value = GeData(static_cast<const BaseList2D*>(p.names.empty() ? nullptr : byName[p.names[0]]));
+          break;
+        case ParamKind::ObjectList:
+        case ParamKind::FieldList:
+        case ParamKind::Button:
+          error = so.place + " params: parameter \"" + p.key + "\" cannot be set by this host yet";
+          return false;
+      }
+      if (!op->SetParameter(DescID(p.id), value)) {
+        error = so.place + " params: the generator refused parameter \"" + p.key + "\"";
+        return false;
+      }
+    }
+    return true;
+  }
+};
+
+bool HasGenerator(const std::vector<SceneObject>& objects) {
+  for (const SceneObject& so : objects)
+    if (so.type == "vantorel" || HasGenerator(so.children)) return true;
+  return false;
+}
+}  // namespace
+
+bool SceneHasGenerator(const SceneDescription& scene) { return HasGenerator(scene.objects); }
+
+DocumentPtr BuildDocument(const SceneDescription& scene, std::string& error) {
+  DocumentPtr doc(BaseDocument::Alloc());
+  doc->SetFps(scene.fps);
+  doc->SetMinTime(BaseTime(scene.minFrame, scene.fps));
+  doc->SetMaxTime(BaseTime(scene.maxFrame, scene.fps));
+  Builder b;
+  b.doc = doc.get();
+  if (!b.Tree(scene.objects, nullptr)) {
+    error = scene.file + ": " + b.error;
+    return nullptr;
+  }
+  // Settings that name other objects are written once every object exists.
+  for (const auto& [so, op] : b.made) {
+    if (!b.Params(*so, op)) {
+      error = scene.file + ": " + b.error;
+      return nullptr;
+    }
+  }
+  return doc;
+}
