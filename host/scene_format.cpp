@@ -15,7 +15,7 @@
 #include "c4d_primitives.h"
 
 namespace {
-using json = nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Segment counts above this would make meshes no one can look at; they are refused as input faults.
 constexpr Int64 kMaxSegments = 1000;
@@ -74,25 +74,26 @@ class Reader {
   }
 
   static Int32 Int(const json& v, const std::string& place, const std::string& key) {
-    const Int64 i = Int64Value(v, place, key);
-    if (i < std::numeric_limits<Int32>::min() || i > std::numeric_limits<Int32>::max())
-      throw SceneFault{place, Field(key) + ": " + v.dump() + " does not fit a 32-bit integer"};
-    return static_cast<Int32>(i);
+    return IntLabelled(v, place, Field(key));
   }
 
-  static Int64 Int64Value(const json& v, const std::string& place, const std::string& key) {
+  // label names what holds the value: 'field "x"' or 'parameter "x"'.
+  static Int32 IntLabelled(const json& v, const std::string& place, const std::string& label) {
+    Int64 i = 0;
     if (v.is_number_unsigned()) {
       const auto u = v.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<Int64>::max()))
-        throw SceneFault{place, Field(key) + ": " + v.dump() + " is too large"};
-      return static_cast<Int64>(u);
+      i = u > static_cast<std::uint64_t>(std::numeric_limits<Int64>::max()) ? std::numeric_limits<Int64>::max()
+                                                                            : static_cast<Int64>(u);
+    } else if (v.is_number_integer()) {
+      i = v.get<Int64>();
+    } else if (v.is_number_float() && std::floor(v.get<Float>()) == v.get<Float>() && std::fabs(v.get<Float>()) < 9.0e15) {
+      i = static_cast<Int64>(v.get<Float>());
+    } else {
+      throw SceneFault{place, label + ": expected an integer, got " + v.dump()};
     }
-    if (v.is_number_integer()) return v.get<Int64>();
-    if (v.is_number_float()) {
-      const Float f = v.get<Float>();
-      if (std::floor(f) == f && std::fabs(f) < 9.0e15) return static_cast<Int64>(f);
-    }
-    throw SceneFault{place, Field(key) + ": expected an integer, got " + v.dump()};
+    if (i < std::numeric_limits<Int32>::min() || i > std::numeric_limits<Int32>::max())
+      throw SceneFault{place, label + ": " + v.dump() + " does not fit a 32-bit integer"};
+    return static_cast<Int32>(i);
   }
 
   static Bool Boolean(const json& v, const std::string& place, const std::string& key) {
@@ -443,7 +444,7 @@ class Reader {
     switch (p.kind) {
       case ParamKind::Int32:
         if (!v.is_number()) throw wrong();
-        p.i = Int(v, place, key);
+        p.i = IntLabelled(v, place, "parameter " + Quote(key));
         break;
       case ParamKind::Float:
       case ParamKind::Time:
