@@ -153,7 +153,13 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (!options.json.empty() && options.json != "-") {
     const fs::path parent = fs::absolute(options.json, ec).parent_path();
-    if (!fs::is_directory(parent, ec)) {
+    // The JSON may go into the output directory, which the run makes.
+    auto norm = [&ec](const fs::path& p) {
+      fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
+      return n.filename().empty() ? n.parent_path() : n;
+    };
+    const bool intoOut = !options.outDir.empty() && norm(parent) == norm(options.outDir);
+    if (!intoOut && !fs::is_directory(parent, ec)) {
       err << me << "--json " << options.json << ": the directory " << parent.string() << " does not exist\n";
       return kRunBadInput;
     }
@@ -238,6 +244,7 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       }
       Picture picture;
       if (!DrawFrame(f, view, picture, error)) {
+        ReleaseDrawingCaches();
         err << me << error << "\n";
         return kRunFailed;
       }
@@ -245,6 +252,7 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       files.emplace_back(dir / (stem + ".png"), std::move(picture.png));
       files.emplace_back(dir / (stem + ".svg"), std::move(picture.svg));
     }
+    ReleaseDrawingCaches();
     fs::create_directories(dir, ec);
     if (ec) {
       err << me << "--out " << options.outDir << ": cannot create the directory: " << ec.message() << "\n";

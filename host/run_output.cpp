@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -418,4 +419,10 @@ bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::s
     return false;
   }
   return true;
+}
+
+void ReleaseDrawingCaches() {
+  // Font caches of the drawing library and the font configuration it loaded, held until the process ends.
+  cairo_debug_reset_static_data();
+  FcFini();
 }

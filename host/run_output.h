@@ -27,5 +27,8 @@ struct Picture {
 // its colour and the guides its Draw made, with a legend. False when the drawing library fails.
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error);
 
+// Lets go of what the drawing library keeps between pictures; drawing again afterwards is allowed.
+void ReleaseDrawingCaches();
+
 // The colour a generator's output spline is drawn in when it carries none of its own.
 Vector DefaultSplineColor();
