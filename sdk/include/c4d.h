@@ -16,3 +16,7 @@
 #include "c4d_types.h"
 #include "c4d_raycollider.h"
 #include "c4d_falloff.h"
+#include "c4d_fields.h"
+#include "c4d_inexclude.h"
+#include "c4d_listhead.h"
+#include "c4d_mograph.h"

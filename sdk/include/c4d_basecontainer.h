@@ -1,6 +1,7 @@
 // Parameter values (GeData) and the keyed parameter container (BaseContainer) of the stand-in host.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,8 +11,10 @@
 #include "c4d_types.h"
 
 class BaseList2D;
+class BaseObject;
 class BaseDocument;
 class BaseContainer;
+class DescID;
 
 // Type ids of the values a GeData can hold.
 enum : Int32 {
@@ -36,6 +39,19 @@ class CustomDataType {
   virtual Int32 GetTypeId() const = 0;
   virtual std::unique_ptr<CustomDataType> Clone() const = 0;
 };
+
+// The default values of the registered custom data types (an empty list, ...). A data type registers its factory
+// once, from its own source file.
+class SDK_EXPORT CustomDataTypes {
+ public:
+  using Factory = std::function<std::unique_ptr<CustomDataType>()>;
+  static void Add(Int32 typeId, Factory makeDefault);
+  // A new default value of the type, or null when no such type is registered.
+  static std::unique_ptr<CustomDataType> MakeDefault(Int32 typeId);
+};
+
+// Tag of the GeData constructor that makes the default value of a data type.
+enum DEFAULTVALUETYPE { DEFAULTVALUE };
 
 // A link to a scene node that never dangles: it names the node by its serial number and resolves it only
 // while the node is alive.
@@ -68,6 +84,8 @@ class SDK_EXPORT GeData {
   GeData(const BaseContainer& v);
   GeData(const BaseList2D* link) { SetBaseList2D(link); }
   GeData(const CustomDataType& v) { SetCustomDataType(v); }
+  // The default value of a custom data type; a nil value when the type is not registered.
+  GeData(Int32 customTypeId, DEFAULTVALUETYPE);
   GeData(const GeData& o);
   GeData& operator=(const GeData& o);
   GeData(GeData&&) noexcept = default;
@@ -146,6 +164,8 @@ class SDK_EXPORT BaseContainer {
   Filename GetFilename(Int32 id) const;
   BaseTime GetTime(Int32 id, const BaseTime& def = BaseTime()) const;
   BaseList2D* GetLink(Int32 id, const BaseDocument* doc) const;
+  // The linked node when it is a scene object, else null.
+  BaseObject* GetObjectLink(Int32 id, const BaseDocument* doc) const;
   BaseContainer GetContainer(Int32 id) const;
   BaseContainer* GetContainerInstance(Int32 id);
   const BaseContainer* GetContainerInstance(Int32 id) const;
@@ -170,6 +190,8 @@ class SDK_EXPORT BaseContainer {
   GeData GetData(Int32 id) const;
   GeData& InsData(Int32 id, const GeData& v);
   void SetData(Int32 id, const GeData& v);
+  // Writes a value under the first level of a parameter address.
+  Bool SetParameter(const DescID& id, const GeData& v);
   bool RemoveData(Int32 id);
   void FlushAll() { entries_.clear(); }
   Int32 GetCount() const { return static_cast<Int32>(entries_.size()); }

@@ -1,6 +1,7 @@
 #include "c4d_basecontainer.h"
 
 #include "c4d_baselist.h"
+#include "c4d_baseobject.h"
 
 BaseLink::BaseLink(const BaseList2D* node) : serial_(node ? node->GetSerial() : 0) {}
 
@@ -194,6 +195,16 @@ const BaseContainer* BaseContainer::GetContainerInstance(Int32 id) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetContainer() : nullptr;
 }
+BaseObject* BaseContainer::GetObjectLink(Int32 id, const BaseDocument* doc) const {
+  return dynamic_cast<BaseObject*>(GetLink(id, doc));
+}
+
+Bool BaseContainer::SetParameter(const DescID& id, const GeData& v) {
+  if (id.GetDepth() < 1) return false;
+  SetData(id.GetFirstId(), v);
+  return true;
+}
+
 CustomDataType* BaseContainer::GetCustomDataType(Int32 id, Int32 typeId) const {
   const GeData* d = GetDataPointer(id);
   return d ? d->GetCustomDataType(typeId) : nullptr;

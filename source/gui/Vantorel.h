@@ -22,6 +22,9 @@ class QPXVantorel : public ObjectData {
   ~QPXVantorel() override;
 
   // ---- parameters and defaults (VantorelInit.cpp) ----
+  // Writes the starting values of a new generator into its container and prepares the field sampler; false
+  // for a null node or when the sampler cannot be prepared.
+  bool Init(GeListNode* node) override;
 
   // ---- change detection (VantorelDirty.cpp) ----
 
@@ -31,7 +34,8 @@ class QPXVantorel : public ObjectData {
 
   // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
   //      VantorelBudgets.cpp) ----
-  // One complete build: one Path per emitter.
+  // One complete build: one Path per emitter (none when the field list parameter is unusable). Its stages are
+  // free functions, declared in VantorelBuildStages.h.
   PathList BuildPaths(BaseObject* op, BaseDocument* doc);
 
   // ---- collision set (VantorelColliders.cpp) ----

@@ -1,0 +1,95 @@
+#include "c4d_fields.h"
+
+#include <new>
+
+#include "c4d_general.h"
+
+namespace {
+const bool registered = (CustomDataTypes::Add(ID_FIELDLIST_DATATYPE, [] { return std::make_unique<FieldList>(); }),
+                         true);
+
+void Collect(const FieldLayer* layer, std::vector<const FieldLayer*>& out) {
+  for (; layer; layer = layer->GetNext()) {
+    out.push_back(layer);
+    Collect(layer->GetDown(), out);
+  }
+}
+}  // namespace
+
+FieldLayer* FieldLayer::Alloc(Int32 kind) {
+  auto* layer = new FieldLayer(kind);
+  BaseContainer* bc = layer->GetDataInstance();
+  bc->SetBool(FIELDLAYER_ENABLE, true);
+  bc->SetFloat(FIELDLAYER_STRENGTH, 1.0);
+  switch (kind) {
+    case FLconstant: bc->SetFloat(FIELDLAYER_VALUE, 1.0); break;
+    case FLlinear:
+      bc->SetVector(FIELDLAYER_ORIGIN, Vector());
+      bc->SetVector(FIELDLAYER_AXIS, Vector(0, 0, 1));
+      bc->SetFloat(FIELDLAYER_LENGTH, 100.0);
+      break;
+    case FLspherical:
+      bc->SetVector(FIELDLAYER_CENTER, Vector());
+      bc->SetFloat(FIELDLAYER_RADIUS, 100.0);
+      break;
+    case FLobject:
+      bc->SetLink(FIELDLAYER_LINK, nullptr);
+      bc->SetFloat(FIELDLAYER_RADIUS, 100.0);
+      break;
+    default: break;
+  }
+  return layer;
+}
+
+void FieldLayer::Free(FieldLayer*& layer) {
+  delete layer;
+  layer = nullptr;
+}
+
+FieldLayerLink FieldLayer::GetLinkedObject(const BaseDocument* doc) const {
+  return FieldLayerLink{GetDataInstance()->GetLink(FIELDLAYER_LINK, doc)};
+}
+
+FieldLayer* FieldLayer::GetClone() const {
+  auto* copy = new FieldLayer(GetType());
+  CopyBaseTo(copy);
+  for (const FieldLayer* child = GetDown(); child; child = child->GetNext()) child->GetClone()->InsertUnderLast(copy);
+  return copy;
+}
+
+FieldList* FieldList::Alloc() {
+  void* storage = NewMemClear(sizeof(FieldList));
+  if (!storage) return nullptr;
+  return new (storage) FieldList();
+}
+
+void FieldList::Free(FieldList*& list) {
+  if (list) {
+    list->~FieldList();
+    DeleteMem(list);
+  }
+  list = nullptr;
+}
+
+FieldList::FieldList() : root_(GeListHead::Alloc()) {}
+
+FieldList::FieldList(const FieldList& other) : CustomDataType(other), root_(GeListHead::Alloc()) {
+  for (auto* layer = static_cast<const FieldLayer*>(other.root_->GetFirst()); layer; layer = layer->GetNext())
+    root_->InsertLast(layer->GetClone());
+}
+
+FieldList::~FieldList() { GeListHead::Free(root_); }
+
+Int32 FieldList::GetCount() const { return static_cast<Int32>(GetLayers().size()); }
+
+void FieldList::InsertLayer(FieldLayer* layer, FieldLayer* parent) {
+  if (!layer) return;
+  if (parent) layer->InsertUnderLast(parent);
+  else root_->InsertLast(layer);
+}
+
+std::vector<const FieldLayer*> FieldList::GetLayers() const {
+  std::vector<const FieldLayer*> layers;
+  Collect(static_cast<const FieldLayer*>(root_->GetFirst()), layers);
+  return layers;
+}

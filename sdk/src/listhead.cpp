@@ -1,0 +1,17 @@
+#include "c4d_listhead.h"
+
+GeListHead* GeListHead::Alloc() { return new GeListHead(); }
+
+void GeListHead::Free(GeListHead*& head) {
+  delete head;
+  head = nullptr;
+}
+
+GeListHead::~GeListHead() = default;
+
+void GeListHead::FlushAll() {
+  while (GeListNode* n = GetFirst()) {
+    n->Remove();
+    delete n;
+  }
+}

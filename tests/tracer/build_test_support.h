@@ -1,0 +1,86 @@
+// A document with one generator in it, for the tests of the build stages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "Vantorel.h"
+#include "VantorelBuildStages.h"
+#include "VantorelParams.h"
+#include "c4d.h"
+
+// Registers the generator with the stand-in host, once per test program.
+inline void EnsureGeneratorRegistered() {
+  if (!FindObjectPlugin(ID_QPXVANTOREL))
+    RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel", nullptr, 1);
+}
+
+inline void ExpectVectorNear(const Vector& expected, const Vector& actual, double tolerance = 1e-12) {
+  EXPECT_NEAR(expected.x, actual.x, tolerance);
+  EXPECT_NEAR(expected.y, actual.y, tolerance);
+  EXPECT_NEAR(expected.z, actual.z, tolerance);
+}
+
+inline void ExpectMatrixNear(const Matrix& expected, const Matrix& actual, double tolerance = 1e-12) {
+  ExpectVectorNear(expected.off, actual.off, tolerance);
+  ExpectVectorNear(expected.v1, actual.v1, tolerance);
+  ExpectVectorNear(expected.v2, actual.v2, tolerance);
+  ExpectVectorNear(expected.v3, actual.v3, tolerance);
+}
+
+class GeneratorScene : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGeneratorRegistered();
+    doc = BaseDocument::Alloc();
+    op = BaseObject::Alloc(ID_QPXVANTOREL);
+    ASSERT_NE(op, nullptr);
+    doc->InsertObject(op, nullptr);
+    gen = op->GetNodeData<QPXVantorel>();
+    bc = op->GetDataInstance();
+  }
+  void TearDown() override { BaseDocument::Free(doc); }
+
+  // A new object of a type placed at mg, at the top of the document or under parent.
+  BaseObject* Add(Int32 type, const Matrix& mg = Matrix(), BaseObject* parent = nullptr) {
+    BaseObject* obj = BaseObject::Alloc(type);
+    doc->InsertObject(obj, parent);
+    obj->SetMg(mg);
+    return obj;
+  }
+
+  // A Matrix object linked as the emitter source with Orientation 7.
+  MatrixObject* AddMatrixEmitter(const Matrix& mg = Matrix(), BaseObject* parent = nullptr) {
+    auto* matrix = static_cast<MatrixObject*>(Add(Omgmatrix, mg, parent));
+    bc->SetInt32(vantorel::Orientation, 7);
+    bc->SetLink(vantorel::EmitterMatrixLink, matrix);
+    return matrix;
+  }
+
+  // Puts one layer into the generator's field list.
+  void AddFieldLayer(FieldLayer* layer) {
+    GeData value;
+    ASSERT_TRUE(op->GetParameter(DescID(vantorel::MultiplierField), value));
+    auto* list = static_cast<FieldList*>(value.GetCustomDataType(ID_FIELDLIST_DATATYPE));
+    ASSERT_NE(list, nullptr);
+    list->InsertLayer(layer);
+    bc->SetData(vantorel::MultiplierField, value);
+  }
+
+  EmitterSet Emitters() {
+    EmitterSet e;
+    CollectEmitters(*gen, op, doc, EmissionAxisFor(bc->GetInt32(vantorel::Orientation)), e);
+    return e;
+  }
+
+  BaseDocument* doc = nullptr;
+  BaseObject* op = nullptr;
+  QPXVantorel* gen = nullptr;
+  BaseContainer* bc = nullptr;
+};
+
+// A placement that is neither axis-aligned nor unscaled nor at the origin.
+inline Matrix Placement(const Vector& at, const Vector& hpb, const Vector& scale = Vector(1, 1, 1)) {
+  Matrix m = HPBToMatrix(hpb) * MatrixScale(scale);
+  m.off = at;
+  return m;
+}
