@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "c4d_fields.h"
+#include "c4d_inexclude.h"
+#include "c4d_mograph.h"
 #include "c4d_primitives.h"
 
 namespace {
@@ -47,6 +50,7 @@ struct Builder {
       bc->SetInt32(PRIM_PLANE_SUBH, so.segments[1]);
     } else if (so.type == "matrix") {
       op = BaseObject::Alloc(Omgmatrix);
+      if (!MatrixClones(so, op)) return nullptr;
     } else if (so.type == "vantorel") {
       if (!FindObjectPlugin(kGeneratorPluginId)) {
         error = so.place + ": no module registered the generator (plug-in " + std::to_string(kGeneratorPluginId) + ")";
@@ -82,6 +86,60 @@ struct Builder {
     return true;
   }
 
+  // The clones live in the Matrix object's MoGraph data, in clone order.
+  bool MatrixClones(const SceneObject& so, BaseObject* op) {
+    auto* matrix = dynamic_cast<MatrixObject*>(op);
+    MoData* data = matrix ? matrix->GetCloneData() : nullptr;
+    if (!data) {
+      error = so.place + ": the host's Matrix object holds no clone data";
+      BaseObject::Free(op);
+      return false;
+    }
+    op->GetDataInstance()->SetVector(MGMATRIX_COLOR, so.displayColor);
+    op->GetDataInstance()->SetVector(MGMATRIX_SIZE, so.displaySize);
+    data->SetCount(static_cast<Int32>(so.clones.size()));
+    for (size_t i = 0; i < so.clones.size(); ++i) {
+      data->GetMatrixArray()[i] = so.clones[i].matrix;
+      data->GetColorArray()[i] = so.clones[i].color;
+      data->GetFlagArray()[i] = so.clones[i].enabled ? MOGENFLAG_CLONE_ON : 0;
+    }
+    return true;
+  }
+
+  FieldList* Layers(const SceneParam& p) {
+    FieldList* list = FieldList::Alloc();
+    if (!list) return nullptr;
+    for (const SceneFieldLayer& l : p.layers) {
+      const Int32 kind = l.type == "constant" ? FLconstant
+                         : l.type == "linear"  ? FLlinear
+                         : l.type == "spherical" ? FLspherical
+                                                 : FLobject;
+      FieldLayer* layer = FieldLayer::Alloc(kind);
+      if (!layer) continue;
+      BaseContainer* bc = layer->GetDataInstance();
+      bc->SetBool(FIELDLAYER_ENABLE, l.enabled);
+      bc->SetFloat(FIELDLAYER_STRENGTH, l.strength);
+      switch (kind) {
+        case FLconstant: bc->SetFloat(FIELDLAYER_VALUE, l.value); break;
+        case FLlinear:
+          bc->SetVector(FIELDLAYER_ORIGIN, l.origin);
+          bc->SetVector(FIELDLAYER_AXIS, l.axis);
+          bc->SetFloat(FIELDLAYER_LENGTH, l.length);
+          break;
+        case FLspherical:
+          bc->SetVector(FIELDLAYER_CENTER, l.center);
+          bc->SetFloat(FIELDLAYER_RADIUS, l.radius);
+          break;
+        default:
+          bc->SetLink(FIELDLAYER_LINK, byName[l.object]);
+          bc->SetFloat(FIELDLAYER_RADIUS, l.radius);
+          break;
+      }
+      list->InsertLayer(layer);
+    }
+    return list;
+  }
+
   bool Tags(const SceneObject& so, BaseObject* op) {
     (void)so;
     (void)op;
@@ -101,10 +159,24 @@ struct Builder {
         case ParamKind::TagLink:
           value = GeData(static_cast<const BaseList2D*>(p.names.empty() ? nullptr : byName[p.names[0]]));
           break;
-        case ParamKind::ObjectList:
-        case ParamKind::FieldList:
+        case ParamKind::ObjectList: {
+          InExcludeData list;
+          for (const std::string& name : p.names) list.InsertObject(byName[name], 1);
+          value = GeData(list);
+          break;
+        }
+        case ParamKind::FieldList: {
+          FieldList* list = Layers(p);
+          if (!list) {
+            error = so.place + " params: parameter \"" + p.key + "\": the host could not make a field list";
+            return false;
+          }
+          value = GeData(*list);
+          FieldList::Free(list);
+          break;
+        }
         case ParamKind::Button:
-          error = so.place + " params: parameter \"" + p.key + "\" cannot be set by this host yet";
+          error = so.place + " params: parameter \"" + p.key + "\" is a button";
           return false;
       }
       if (!op->SetParameter(DescID(p.id), value)) {

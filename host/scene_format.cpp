@@ -175,7 +175,7 @@ class Reader {
         {"sphere", {"radius", "segments"}},
         {"plane", {"width", "height", "segments"}},
         {"spline", {"points", "segments", "closed"}},
-        {"matrix", {"clones", "grid"}},
+        {"matrix", {"clones", "grid", "displayColor", "displaySize"}},
         {"vantorel", {"params"}},
     };
     auto kind = kFields.find(so.type);
@@ -345,6 +345,8 @@ class Reader {
   }
 
   static void MatrixFields(const json& o, const std::string& place, SceneObject& so) {
+    if (o.contains("displayColor")) so.displayColor = Vec(o["displayColor"], place, "displayColor");
+    if (o.contains("displaySize")) so.displaySize = Vec(o["displaySize"], place, "displaySize");
     if (o.contains("clones") == o.contains("grid"))
       throw SceneFault{place, "a matrix object needs either \"clones\" or \"grid\""};
     if (o.contains("clones")) {
@@ -487,14 +489,23 @@ class Reader {
     layer.place = place;
     if (!l.contains("type")) throw SceneFault{place, "missing field \"type\""};
     layer.type = Text(l["type"], place, "type");
-    if (layer.type == "constant") Allow(l, {"type", "value", "strength", "enabled"}, place);
-    else if (layer.type == "linear" || layer.type == "spherical") Allow(l, {"type", "object", "size", "strength", "enabled"}, place);
-    else throw SceneFault{place, "unknown field layer type " + Quote(layer.type) + " (known: constant, linear, spherical)"};
-    if (l.contains("value")) layer.value = Number(l["value"], place, "value");
+    if (layer.type == "constant") Allow(l, {"type", "strength", "enabled", "value"}, place);
+    else if (layer.type == "linear") Allow(l, {"type", "strength", "enabled", "origin", "axis", "length"}, place);
+    else if (layer.type == "spherical") Allow(l, {"type", "strength", "enabled", "center", "radius"}, place);
+    else if (layer.type == "object") Allow(l, {"type", "strength", "enabled", "object", "radius"}, place);
+    else throw SceneFault{place, "unknown field layer type " + Quote(layer.type) + " (known: constant, linear, spherical, object)"};
     if (l.contains("strength")) layer.strength = Number(l["strength"], place, "strength");
     if (l.contains("enabled")) layer.enabled = Boolean(l["enabled"], place, "enabled");
-    if (l.contains("object") && !l["object"].is_null()) layer.object = Text(l["object"], place, "object");
-    if (l.contains("size")) layer.size = Positive(l["size"], place, "size");
+    if (l.contains("value")) layer.value = Number(l["value"], place, "value");
+    if (l.contains("origin")) layer.origin = Vec(l["origin"], place, "origin");
+    if (l.contains("axis")) layer.axis = Vec(l["axis"], place, "axis");
+    if (l.contains("length")) layer.length = Number(l["length"], place, "length");
+    if (l.contains("center")) layer.center = Vec(l["center"], place, "center");
+    if (l.contains("radius")) layer.radius = Number(l["radius"], place, "radius");
+    if (layer.type == "object") {
+      if (!l.contains("object")) throw SceneFault{place, "missing field \"object\""};
+      layer.object = Text(l["object"], place, "object");
+    }
     return layer;
   }
 

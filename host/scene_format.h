@@ -20,13 +20,17 @@ struct SceneTag {
 
 // One layer of a field list.
 struct SceneFieldLayer {
-  std::string type;    // "constant", "linear" or "spherical"
+  std::string type;  // "constant", "linear", "spherical" or "object"
   std::string place;
   Float strength = 1.0;
-  Float value = 1.0;         // constant: the value everywhere
-  std::string object;        // linear, spherical: the object that places the field (empty: the world origin)
-  Float size = 100.0;        // linear: length along the object's Z axis; spherical: radius
   Bool enabled = true;
+  Float value = 1.0;          // constant: the value everywhere
+  Vector origin;              // linear: where the value is 0 (world space)
+  Vector axis{0.0, 0.0, 1.0}; // linear: the direction in which it grows
+  Float length = 100.0;       // linear: the distance over which it grows to 1
+  Vector center;              // spherical: the centre (world space)
+  Float radius = 100.0;       // spherical, object: the distance at which the value falls to 0
+  std::string object;         // object: the object at the centre
 };
 
 struct SceneParam {
@@ -64,6 +68,8 @@ struct SceneObject {
   Float width = 400.0, height = 400.0;
   // matrix
   std::vector<SceneClone> clones;
+  Vector displayColor{1.0, 1.0, 1.0};  // colour of the drawn clone matrices
+  Vector displaySize{0.1, 0.1, 0.1};   // size of the drawn clone matrices
   // vantorel
   std::vector<SceneParam> params;
   std::vector<SceneTag> tags;

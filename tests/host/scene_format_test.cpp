@@ -217,6 +217,12 @@ TEST(SceneFormatTest, FaultsNameTheFileThePlaceAndTheProblem) {
       {R"({"objects": {}})", "scene.json: top level: field \"objects\": expected an array of objects"},
       {R"({"objects": [], "extra": 1})", "scene.json: top level: unknown field \"extra\""},
       {R"({"objects": [{"name": "M", "type": "matrix"}]})", "a matrix object needs either \"clones\" or \"grid\""},
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"MultiplierField": [{"type": "noise"}]}}]})",
+       "params \"MultiplierField\"[0]: unknown field layer type \"noise\""},
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"MultiplierField": [{"type": "object", "object": "X"}]}}]})",
+       "params \"MultiplierField\"[0]: field \"object\": no object is named \"X\""},
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"SourceObjects": ["V", 3]}}]})",
+       "parameter \"SourceObjects\": expected an array of object names, got [\"V\",3]"},
       {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": 3000000000}}]})",
        "parameter \"Seed\": 3000000000 does not fit a 32-bit integer"},
   };
