@@ -19,6 +19,8 @@ using json = nlohmann::ordered_json;
 
 // Segment counts above this would make meshes no one can look at; they are refused as input faults.
 constexpr Int64 kMaxSegments = 1000;
+// Object trees deeper than this are refused: the reader and the host walk trees recursively.
+constexpr int kMaxDepth = 500;
 
 // A fault in the scene; carries the place and what is wrong. Caught at the entry points.
 struct SceneFault {
@@ -52,7 +54,7 @@ class Reader {
     const json& objects = root["objects"];
     if (!objects.is_array()) throw SceneFault{"top level", "field \"objects\": expected an array of objects"};
     for (size_t i = 0; i < objects.size(); ++i)
-      scene.objects.push_back(Object(objects[i], "objects[" + std::to_string(i) + "]"));
+      scene.objects.push_back(Object(objects[i], "objects[" + std::to_string(i) + "]", 1));
     CheckLinks(scene.objects);
   }
 
@@ -155,9 +157,10 @@ class Reader {
   }
 
   // ---- objects ------------------------------------------------------------------------------------------
-  SceneObject Object(const json& o, const std::string& where) {
+  SceneObject Object(const json& o, const std::string& where, int depth) {
     SceneObject so;
     so.place = where;
+    if (depth > kMaxDepth) throw SceneFault{where, "objects are nested more than " + std::to_string(kMaxDepth) + " deep"};
     if (!o.is_object()) throw SceneFault{where, "expected an object, got " + o.dump()};
     if (!o.contains("name")) throw SceneFault{where, "missing field \"name\""};
     so.name = Text(o["name"], where, "name");
@@ -222,7 +225,7 @@ class Reader {
       const json& children = o["children"];
       if (!children.is_array()) throw SceneFault{place, "field \"children\": expected an array of objects"};
       for (size_t i = 0; i < children.size(); ++i)
-        so.children.push_back(Object(children[i], where + ".children[" + std::to_string(i) + "]"));
+        so.children.push_back(Object(children[i], where + ".children[" + std::to_string(i) + "]", depth + 1));
     }
     return so;
   }

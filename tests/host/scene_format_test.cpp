@@ -236,6 +236,18 @@ TEST(SceneFormatTest, FaultsNameTheFileThePlaceAndTheProblem) {
   }
 }
 
+TEST(SceneFormatTest, DeepTreesAreRefused) {
+  auto nested = [](int depth) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"type": "null", "name": "n)" + std::to_string(i) + R"(", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  Parse(nested(500));
+  EXPECT_NE(Fault(nested(501)).find("objects are nested more than 500 deep"), std::string::npos);
+  EXPECT_NE(Fault(nested(100000)).find("nested more than 500 deep"), std::string::npos);
+}
+
 TEST(SceneFormatTest, UnreadableFiles) {
   TempDir dir("scene_unreadable");
   SceneDescription scene;
