@@ -70,7 +70,9 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   ~GeListNode() override;
   GeListNode* GetNext() const { return next_; }
   GeListNode* GetPred() const { return pred_; }
-  GeListNode* GetUp() const { return parent_; }
+  // The parent node; null at the top of a tree, also for the top-level objects of a document, whose list head
+  // is no node of the scene.
+  GeListNode* GetUp() const { return parent_ && !parent_->headDocument_ ? parent_ : nullptr; }
   GeListNode* GetDown() const { return child_; }
   GeListNode* GetDownLast() const;
   // Takes the node out of its tree; the caller owns it afterwards.

@@ -85,8 +85,9 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   // Caches and tags are copied too.
   BaseObject* GetClone(Int32 flags) const;
 
-  // The spline an object stands for (itself for a spline), or null.
-  virtual class SplineObject* GetRealSpline() { return nullptr; }
+  // The spline an object stands for: itself for a spline, the generated spline of a spline generator (an object
+  // whose info flags say it is a spline and whose cache is a spline), otherwise null.
+  virtual class SplineObject* GetRealSpline();
 
   ObjectData* GetObjectData() const;
   BaseDocument* GetDocument() const override;

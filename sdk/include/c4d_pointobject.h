@@ -55,6 +55,8 @@ class SDK_EXPORT PolygonObject : public PointObject {
   friend void RegisterBuiltinObjectKinds();
 };
 
+class LineObject;
+
 // A spline segment: its point count and whether it is closed.
 struct Segment {
   Int32 cnt = 0;
@@ -80,6 +82,10 @@ class SDK_EXPORT SplineObject : public PointObject {
   Int32 GetInterpolationType() const { return GetDataInstance()->GetInt32(SPLINEOBJECT_TYPE); }
   Bool IsClosed() const { return GetDataInstance()->GetBool(SPLINEOBJECT_CLOSED); }
   SplineObject* GetRealSpline() override { return this; }
+  // The line form of the spline: a new line object (the caller frees it) with the spline's container and local
+  // matrix, one line segment per spline segment. A linear spline keeps its points; the other kinds are subdivided
+  // into straight pieces, more of them for a higher level of detail lod. Null when memory runs out.
+  LineObject* GetLineObject(BaseDocument* doc, Float lod, class BaseThread* thread = nullptr) const;
 
  protected:
   explicit SplineObject(Int32 type = Ospline) : PointObject(type) {}

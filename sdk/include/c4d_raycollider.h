@@ -21,7 +21,9 @@ class SDK_EXPORT GeRayCollider {
   static GeRayCollider* Alloc();
   static void Free(GeRayCollider*& rc);
 
-  // Takes a copy of the polygon object's points and polygons. False when goal is no polygon object.
+  // Takes a copy of the polygon object's points and polygons. False when goal is no polygon object. When the
+  // object carries a smoothing tag, the smoothed normals come from the faces around each corner that lie within
+  // the tag's angle limit of the corner's own face; otherwise the face normal is the smoothed normal.
   Bool Init(BaseObject* goal, Bool force = false);
   // Casts a ray from origin along direction (normalised here) up to length; records every polygon it meets,
   // nearest first. Answers whether anything was met.
@@ -36,6 +38,7 @@ class SDK_EXPORT GeRayCollider {
 
  private:
   GeRayCollider() = default;
+  void SmoothCornerNormals(Float angleLimit);
   std::vector<Vector> points_;
   std::vector<CPolygon> polys_;
   std::vector<Vector> faceNormals_;

@@ -1,7 +1,11 @@
 #include "c4d_raycollider.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "c4d_neighbor.h"
+#include "c4d_smoothingtag.h"
 
 GeRayCollider* GeRayCollider::Alloc() { return new GeRayCollider(); }
 
@@ -31,6 +35,8 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
     }
     faceNormals_[i] = Cross(points_[p.c] - points_[p.a], points_[p.d] - points_[p.b]).GetNormalized();
   }
+  if (auto* smoothing = dynamic_cast<const SmoothingTag*>(poly->GetTag(Tsmoothing)))
+    SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
   const Float inf = std::numeric_limits<Float>::infinity();
   boxMin_ = Vector(inf);
   boxMax_ = Vector(-inf);
@@ -41,22 +47,63 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   return true;
 }
 
+void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
+  Neighbor nb;
+  if (!nb.Init(static_cast<Int32>(points_.size()), polys_.data(), static_cast<Int32>(polys_.size()))) return;
+  // A neighbouring face is smoothed in when the angle between the two face normals is within the limit.
+  const Float minCos = std::cos(std::clamp(angleLimit, 0.0, PI)) - 1e-12;
+  cornerNormals_.assign(4 * polys_.size(), Vector());
+  for (size_t i = 0; i < polys_.size(); ++i) {
+    const Vector& own = faceNormals_[i];
+    for (Int32 k = 0; k < 4; ++k) {
+      Int32* around = nullptr;
+      Int32 count = 0;
+      nb.GetPointPolys(polys_[i][k], &around, &count);
+      Vector sum;
+      for (Int32 j = 0; j < count; ++j) {
+        const Vector& other = faceNormals_[static_cast<size_t>(around[j])];
+        if (!other.IsZero() && Dot(own, other) >= minCos) sum += other;
+      }
+      cornerNormals_[4 * i + static_cast<size_t>(k)] = sum.IsZero() ? own : sum.GetNormalized();
+    }
+  }
+}
+
 namespace {
-// Möller-Trumbore; t along the unit direction, u and v the weights of the second and third corner.
+// Watertight ray-triangle test: the corners are moved into a frame in which the ray runs along an axis, and the
+// hit is decided by the signs of the three edge functions there. Both triangles that share an edge evaluate it from
+// the same transformed corners, so their values are exact negatives of each other and a ray through the edge (or
+// a corner) cannot slip between them. t is along the unit direction, u and v the weights of the second and third
+// corner.
 bool HitTriangle(const Vector& o, const Vector& d, const Vector& p0, const Vector& p1, const Vector& p2, Float& t,
                  Float& u, Float& v) {
-  const Vector e1 = p1 - p0, e2 = p2 - p0;
-  const Vector pv = Cross(d, e2);
-  const Float det = Dot(e1, pv);
+  const Float dir[3] = {d.x, d.y, d.z};
+  int kz = 0;
+  if (std::abs(dir[1]) > std::abs(dir[kz])) kz = 1;
+  if (std::abs(dir[2]) > std::abs(dir[kz])) kz = 2;
+  int kx = (kz + 1) % 3, ky = (kx + 1) % 3;
+  if (dir[kz] < 0.0) std::swap(kx, ky);
+  const Float sx = dir[kx] / dir[kz], sy = dir[ky] / dir[kz], sz = 1.0 / dir[kz];
+  auto frame = [&](const Vector& p, Float& x, Float& y, Float& z) {
+    const Vector q = p - o;
+    const Float c[3] = {q.x, q.y, q.z};
+    x = c[kx] - sx * c[kz];
+    y = c[ky] - sy * c[kz];
+    z = sz * c[kz];
+  };
+  Float ax, ay, az, bx, by, bz, cx, cy, cz;
+  frame(p0, ax, ay, az);
+  frame(p1, bx, by, bz);
+  frame(p2, cx, cy, cz);
+  const Float e0 = cx * by - cy * bx;  // weight of p0
+  const Float e1 = ax * cy - ay * cx;  // weight of p1
+  const Float e2 = bx * ay - by * ax;  // weight of p2
+  if ((e0 < 0.0 || e1 < 0.0 || e2 < 0.0) && (e0 > 0.0 || e1 > 0.0 || e2 > 0.0)) return false;
+  const Float det = e0 + e1 + e2;
   if (det == 0.0) return false;
-  const Float inv = 1.0 / det;
-  const Vector tv = o - p0;
-  u = Dot(tv, pv) * inv;
-  if (u < 0.0 || u > 1.0) return false;
-  const Vector qv = Cross(tv, e1);
-  v = Dot(d, qv) * inv;
-  if (v < 0.0 || u + v > 1.0) return false;
-  t = Dot(e2, qv) * inv;
+  t = (e0 * az + e1 * bz + e2 * cz) / det;
+  u = e1 / det;
+  v = e2 / det;
   return true;
 }
 
@@ -110,6 +157,7 @@ Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Flo
         r.s_normal = (cn[cornerSlots[k][0]] * r.barrycoords.x + cn[cornerSlots[k][1]] * r.barrycoords.y +
                       cn[cornerSlots[k][2]] * r.barrycoords.z)
                          .GetNormalized();
+        if (r.s_normal.IsZero()) r.s_normal = r.f_normal;
       } else {
         r.s_normal = r.f_normal;
       }

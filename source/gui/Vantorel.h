@@ -39,6 +39,13 @@ class QPXVantorel : public ObjectData {
   PathList BuildPaths(BaseObject* op, BaseDocument* doc);
 
   // ---- collision set (VantorelColliders.cpp) ----
+  // Gathers the geometry the paths can hit: copies of the sources' and the terminator's polygon geometry with unit
+  // axes, moved by the surface offset and doubled into shells, the polygon selection, and one ray collider per
+  // collision object. Fills innerSurfacePoints and outerSurfacePoints. The set owns everything it holds until
+  // ReleaseColliderSet. Always true.
+  Bool BuildColliderSet(BaseObject* op, BaseDocument* doc, const BaseContainer& bc, ColliderSet& set);
+  // Frees the ray colliders and every clone of the set, each once, and empties the set.
+  void ReleaseColliderSet(ColliderSet& set);
 
   // ---- path loop (VantorelTracePath.cpp) ----
 

@@ -110,6 +110,7 @@ PathList QPXVantorel::BuildPaths(BaseObject* op, BaseDocument* doc) {
 
   // ---- hook: collision set. Built here from the sources and the terminator, whatever n is; empty until then.
   ColliderSet colliders;
+  BuildColliderSet(op, doc, *bc, colliders);
 
   if (!paths.Resize(n)) paths.Flush();
 
@@ -127,7 +128,7 @@ PathList QPXVantorel::BuildPaths(BaseObject* op, BaseDocument* doc) {
   (void)forceAxis;
 
   // ---- hook: release the collision set (ray colliders, then the source, terminator and shell clones).
-  (void)colliders;
+  ReleaseColliderSet(colliders);
 
   lastOpDirty = static_cast<Int32>(op->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA));
   return paths;
