@@ -6,6 +6,8 @@
 #include "c4d_inexclude.h"
 #include "c4d_mograph.h"
 #include "c4d_primitives.h"
+#include "c4d_selectiontag.h"
+#include "c4d_smoothingtag.h"
 
 namespace {
 struct Builder {
@@ -65,6 +67,16 @@ struct Builder {
     if (!op) {
       error = so.place + ": the host could not create a " + so.type + " object";
       return nullptr;
+    }
+    if (so.editable && IsPrimitiveType(op->GetType())) {
+      // An editable primitive is the polygon object its settings describe.
+      PolygonObject* mesh = BuildPrimitiveMesh(op);
+      BaseObject::Free(op);
+      if (!mesh) {
+        error = so.place + ": the host could not make the " + so.type + " editable";
+        return nullptr;
+      }
+      op = mesh;
     }
     op->SetName(so.name);
     op->SetMl(so.ml);
@@ -141,8 +153,32 @@ struct Builder {
   }
 
   bool Tags(const SceneObject& so, BaseObject* op) {
-    (void)so;
-    (void)op;
+    BaseTag* last = nullptr;
+    for (const SceneTag& t : so.tags) {
+      BaseTag* tag = nullptr;
+      if (t.type == "polygonSelection") {
+        SelectionTag* sel = SelectionTag::Alloc(Tpolygonselection);
+        if (sel)
+          for (Int32 i : t.polygons) sel->GetBaseSelect()->Select(i);
+        tag = sel;
+      } else if (t.type == "smoothing") {
+        tag = SmoothingTag::Alloc();
+        if (tag) {
+          tag->GetDataInstance()->SetBool(SMOOTHINGTAG_USE_ANGLE_LIMIT, t.limitAngle);
+          tag->GetDataInstance()->SetFloat(SMOOTHINGTAG_ANGLE_LIMIT, t.angle);
+        }
+      }
+      if (!tag) {
+        error = t.place + ": the host could not create a " + t.type + " tag";
+        return false;
+      }
+      if (!t.name.empty()) {
+        tag->SetName(t.name);
+        byName[t.name] = tag;
+      }
+      op->InsertTag(tag, last);
+      last = tag;
+    }
     return true;
   }
 

@@ -1,6 +1,7 @@
 #include "scene_eval.h"
 
 #include "c4d_primitives.h"
+#include "c4d_smoothingtag.h"
 
 namespace {
 void Walk(BaseObject* op, std::vector<BaseObject*>& out) {
@@ -93,7 +94,18 @@ void SceneEvaluator::BuildCaches() {
     }
     const UInt32 dirty = op->GetDirty(DIRTYFLAGS_DATA);
     if (r.evaluated && r.dataDirty == dirty && op->GetCache()) continue;
-    op->SetCache(BuildPrimitiveMesh(op));
+    PolygonObject* mesh = BuildPrimitiveMesh(op);
+    // The primitive's smoothing applies to the surface it generates.
+    if (mesh) {
+      BaseTag* last = nullptr;
+      for (BaseTag* t = op->GetFirstTag(); t; t = t->GetNext()) {
+        if (t->GetType() != Tsmoothing) continue;
+        BaseTag* copy = t->GetClone();
+        mesh->InsertTag(copy, last);
+        last = copy;
+      }
+    }
+    op->SetCache(mesh);
     op->SetDirty(DIRTYFLAGS_CACHE);
     r.evaluated = true;
     r.dataDirty = op->GetDirty(DIRTYFLAGS_DATA);

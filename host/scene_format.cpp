@@ -174,9 +174,9 @@ class Reader {
     static const std::map<std::string, std::vector<const char*>> kFields = {
         {"null", {}},
         {"polygon", {"points", "polygons", "obj"}},
-        {"cube", {"size", "segments"}},
-        {"sphere", {"radius", "segments"}},
-        {"plane", {"width", "height", "segments"}},
+        {"cube", {"size", "segments", "editable"}},
+        {"sphere", {"radius", "segments", "editable"}},
+        {"plane", {"width", "height", "segments", "editable"}},
         {"spline", {"points", "segments", "closed"}},
         {"matrix", {"clones", "grid", "displayColor", "displaySize"}},
         {"vantorel", {"params"}},
@@ -196,6 +196,7 @@ class Reader {
 
     so.ml = Placement(o, place);
     if (o.contains("enabled")) so.enabled = Boolean(o["enabled"], place, "enabled");
+    if (o.contains("editable")) so.editable = Boolean(o["editable"], place, "editable");
 
     if (so.type == "polygon") PolygonFields(o, place, so);
     else if (so.type == "cube") CubeFields(o, place, so);
@@ -532,8 +533,11 @@ class Reader {
       if (!polys.is_array()) throw SceneFault{tag.place, "field \"polygons\": expected an array of polygon indices"};
       const Int64 count = PolygonCount(owner);
       if (count < 0)
-        throw SceneFault{tag.place, "a polygon selection belongs on a polygon object or a primitive, not on a " +
+        throw SceneFault{tag.place, "a polygon selection belongs on a polygon object or an editable primitive, not on a " +
                                         owner.type + " object"};
+      if (owner.type != "polygon" && !owner.editable)
+        throw SceneFault{tag.place, "a polygon selection needs polygons of the object's own: give the " + owner.type +
+                                        " \"editable\": true"};
       for (const json& p : polys) {
         const Int32 i = Int(p, tag.place, "polygons");
         if (i < 0 || i >= count)

@@ -63,6 +63,7 @@ struct SceneObject {
   std::vector<Int32> segments;  // spline segment counts; primitive segment counts
   Bool closed = false;
   // primitives
+  Bool editable = false;  // the host turns the primitive into a polygon object
   Vector size{200.0, 200.0, 200.0};
   Float radius = 100.0;
   Float width = 400.0, height = 400.0;

@@ -9,6 +9,7 @@
 
 #include "c4d.h"
 #include "c4d_primitives.h"
+#include "c4d_smoothingtag.h"
 #include "run_output.h"
 #include "scene_build.h"
 #include "scene_eval.h"
@@ -180,6 +181,15 @@ TEST_F(EvaluationTest, PrimitiveCachesFollowTheirSettings) {
   ASSERT_NE(cube_->GetCache(), nullptr);
   EXPECT_EQ(static_cast<PolygonObject*>(cube_->GetCache())->GetPolygonCount(), 10);
   EXPECT_NE(cube_->GetDirty(DIRTYFLAGS_CACHE), cacheDirty);
+
+  // The primitive's smoothing tag comes with its surface, so that the ray collider smooths it.
+  EXPECT_EQ(cube_->GetCache()->GetTag(Tsmoothing), nullptr);
+  BaseTag* smoothing = cube_->MakeTag(Tsmoothing);
+  smoothing->GetDataInstance()->SetFloat(SMOOTHINGTAG_ANGLE_LIMIT, 0.5);
+  cube_->SetDirty(DIRTYFLAGS_DATA);
+  eval.Evaluate(2);
+  ASSERT_NE(cube_->GetCache()->GetTag(Tsmoothing), nullptr);
+  EXPECT_EQ(cube_->GetCache()->GetTag(Tsmoothing)->GetDataInstance()->GetFloat(SMOOTHINGTAG_ANGLE_LIMIT), 0.5);
 
   // A disabled primitive holds no cache and draws nothing.
   cube_->SetDeformMode(false);

@@ -8,6 +8,8 @@
 #include "c4d_inexclude.h"
 #include "c4d_mograph.h"
 #include "c4d_primitives.h"
+#include "c4d_selectiontag.h"
+#include "c4d_smoothingtag.h"
 #include "scene_build.h"
 #include "scene_format.h"
 
@@ -18,9 +20,13 @@ const char* const kScene = R"({"document": {"fps": 24, "minFrame": 0, "maxFrame"
   {"name": "Vantorel", "type": "vantorel", "position": [5, 0, 0],
    "params": {"Length": 1500, "Seed": 7, "TimeOffset": 0.5, "TerminatorObject": "Stop", "SourceGeo": 1,
               "SourceObjects": ["Room", "Ball"], "CloseSpline": true, "ParkingPosition": [1, 2, 3],
+              "PolygonSelection": "Sides",
               "MultiplierField": [{"type": "constant", "value": 0.5, "strength": 0.75},
                                   {"type": "object", "object": "Stop", "radius": 50}]},
-   "children": [{"name": "Room", "type": "cube", "size": [10, 20, 30], "segments": [2, 1, 1]}]},
+   "children": [{"name": "Room", "type": "cube", "size": [10, 20, 30], "segments": [2, 1, 1],
+                 "tags": [{"type": "smoothing", "angle": 30, "limit": false}]},
+                {"name": "Box", "type": "cube", "editable": true, "size": [2, 2, 2],
+                 "tags": [{"type": "polygonSelection", "name": "Sides", "polygons": [0, 5]}]}]},
   {"name": "Stop", "type": "null", "enabled": false},
   {"name": "Ball", "type": "sphere", "radius": 5, "segments": 8},
   {"name": "Grid", "type": "matrix", "grid": {"count": [2, 1, 1], "spacing": [10, 0, 0]}, "displayColor": [1, 0, 0],
@@ -66,6 +72,21 @@ TEST_F(SceneBuildTest, ObjectsSettingsAndLinks) {
   EXPECT_EQ(room->GetMg().off, Vector(5, 0, 0));  // placed relative to its parent
   EXPECT_EQ(room->GetDataInstance()->GetVector(PRIM_CUBE_LEN), Vector(10, 20, 30));
   EXPECT_EQ(room->GetDataInstance()->GetInt32(PRIM_CUBE_SUBX), 2);
+  auto* smoothing = room->GetTag(Tsmoothing);
+  ASSERT_NE(smoothing, nullptr);
+  EXPECT_FALSE(smoothing->GetDataInstance()->GetBool(SMOOTHINGTAG_USE_ANGLE_LIMIT));
+  EXPECT_NEAR(smoothing->GetDataInstance()->GetFloat(SMOOTHINGTAG_ANGLE_LIMIT), PI / 6, 1e-15);
+  // An editable primitive is a polygon object with the primitive's polygons, carrying its tags.
+  auto* box = dynamic_cast<PolygonObject*>(room->GetNext());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->GetName().GetStd(), "Box");
+  EXPECT_EQ(box->GetPolygonCount(), 6);
+  auto* sides = dynamic_cast<SelectionTag*>(box->GetTag(Tpolygonselection));
+  ASSERT_NE(sides, nullptr);
+  EXPECT_EQ(sides->GetName().GetStd(), "Sides");
+  EXPECT_EQ(sides->GetBaseSelect()->GetCount(), 2);
+  EXPECT_TRUE(sides->GetBaseSelect()->IsSelected(5));
+  EXPECT_EQ(gen->GetDataInstance()->GetLink(PolygonSelection, doc.get()), sides);
   BaseObject* stop = doc->SearchObject("Stop");
   ASSERT_NE(stop, nullptr);
   EXPECT_FALSE(stop->GetDeformMode());
