@@ -349,8 +349,8 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view) {
       cairo_set_dash(cr, nullptr, 0, 0.0);
     };
   };
-  rows.emplace_back("source polygons (wireframe)", swatchLine(kWireColor, 1.0, false));
-  rows.emplace_back("scene splines", swatchLine(kSceneSplineColor, 1.2, true));
+  if (!frame.scene.polygons.empty()) rows.emplace_back("source polygons (wireframe)", swatchLine(kWireColor, 1.0, false));
+  if (!frame.scene.splines.empty()) rows.emplace_back("scene splines", swatchLine(kSceneSplineColor, 1.2, true));
   bool handles = false, guideLines = false;
   for (const auto& [g, lines] : outputs) {
     Int32 segments = static_cast<Int32>(lines.size());
