@@ -13,6 +13,7 @@
 class BaseList2D;
 class BaseObject;
 class BaseDocument;
+class BaseObject;
 class BaseContainer;
 class DescID;
 

@@ -3,11 +3,13 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "c4d_baselist.h"
 
 class BaseTag;
 class ObjectData;
+class HierarchyHelp;
 
 // Object type ids the host and its libraries define.
 enum : Int32 {
@@ -27,6 +29,30 @@ enum : Int32 {
   OBJECT_ISSPLINE = 128,
   OBJECT_USECACHECOLOR = 1024,
   PLUGINFLAG_HIDEPLUGINMENU = 0x10000000,
+};
+
+// The object's display colour, stored in its container.
+struct ObjectColorProperties {
+  Int32 usecolor = 0;  // 0 off, 1 automatic, 2 always, 3 from the layer
+  Vector color;
+  Bool xray = false;
+};
+enum : Int32 {
+  ID_BASEOBJECT_COLOR = 900,
+  ID_BASEOBJECT_USECOLOR = 901,
+  ID_BASEOBJECT_XRAY = 902,
+};
+
+// Set on an object that a generator has taken as its input (TouchDependenceList): the host shows the
+// generator's output in its place.
+enum : Int32 { BIT_INPUT_USED = 1 << 4 };
+
+// One entry of a generator's dependence list: an object, the dirty flags that matter, and its dirty count for
+// them when it was added.
+struct Dependence {
+  BaseLink link;
+  UInt32 flags = 0;
+  UInt32 dirty = 0;
 };
 
 // GetClone flags.
@@ -85,6 +111,19 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   // Caches and tags are copied too.
   BaseObject* GetClone(Int32 flags) const;
 
+  void GetColorProperties(ObjectColorProperties* co) const;
+  void SetColorProperties(const ObjectColorProperties* co);
+
+  // Dependence list of a generator: the objects its output was made from. The host rebuilds the generator
+  // when one of them changes (CompareDependenceList false).
+  void NewDependenceList();
+  void AddDependence(HierarchyHelp* hh, BaseObject* op, UInt32 flags);
+  // True when every object of the list still lives and none has changed for its flags since it was added.
+  Bool CompareDependenceList() const;
+  // Marks every object of the list as used as input (BIT_INPUT_USED).
+  void TouchDependenceList();
+  const std::vector<Dependence>& GetDependenceList() const { return dependences_; }
+
   // The spline an object stands for: itself for a spline, the generated spline of a spline generator (an object
   // whose info flags say it is a spline and whose cache is a spline), otherwise null.
   virtual class SplineObject* GetRealSpline();
@@ -106,6 +145,7 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> cache_{nullptr, &DeleteObject};
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> deformCache_{nullptr, &DeleteObject};
   BaseTag* firstTag_ = nullptr;
+  std::vector<Dependence> dependences_;
   // Set on the top object of a cache: the object whose cache it is.
   BaseObject* cacheOwner_ = nullptr;
   static void DeleteObject(BaseObject* op) { BaseObject::Free(op); }

@@ -19,8 +19,8 @@ class SDK_EXPORT BaseTag : public BaseList2D {
   BaseTag* GetPred() const { return pred_; }
   // Takes the tag off its object; the caller owns it afterwards.
   void Remove();
-  // A copy outside any object that the caller frees.
-  BaseTag* GetClone() const;
+  // A copy outside any object that the caller frees, or null when it cannot be made.
+  BaseTag* GetClone(Int32 flags = 0) const;
   BaseDocument* GetDocument() const override;
 
  protected:

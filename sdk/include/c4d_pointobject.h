@@ -12,6 +12,9 @@ enum : Int32 {
   Tline = 5680,
 };
 
+// Sent to a point object after its points or segments were edited.
+enum : Int32 { MSG_UPDATE = 5 };
+
 // A polygon of four corners; a triangle repeats c as d.
 struct CPolygon {
   Int32 a = 0, b = 0, c = 0, d = 0;
@@ -30,6 +33,8 @@ class SDK_EXPORT PointObject : public BaseObject {
   Vector* GetPointW() { return points_.empty() ? nullptr : points_.data(); }
   std::vector<Vector>& Points() { return points_; }
   const std::vector<Vector>& Points() const { return points_; }
+  // MSG_UPDATE tells the object that its points or segments were edited: it counts as a change of its data.
+  bool Message(Int32 type, void* data = nullptr) override;
 
  protected:
   explicit PointObject(Int32 type) : BaseObject(type) {}
@@ -111,4 +116,3 @@ class SDK_EXPORT LineObject : public PointObject {
   friend void RegisterBuiltinObjectKinds();
 };
 
-enum : Int32 { MSG_UPDATE = 5 };

@@ -128,32 +128,31 @@ inline Matrix Matrix::operator~() const {
 // Host math helpers.
 inline Vector ReflectRay(const Vector& v, const Vector& n) { return v - n * (2.0 * Dot(v, n)); }
 
-// Rotation about a unit axis by an angle (right-handed).
+// Rotation about an axis (normalised here) by an angle, in the host's left-handed sense: v maps to
+// v*cos(w) + (v x a)*sin(w) + a*(a.v)*(1 - cos(w)). The identity for a zero axis.
 inline Matrix RotAxisToMatrix(const Vector& axis, Float angle) {
   const Vector a = axis.GetNormalized();
+  if (a.IsZero()) return Matrix();
   const Float c = std::cos(angle), s = std::sin(angle), t = 1.0 - c;
-  auto col = [&](const Vector& e) {
-    // Rodrigues: e*c + (a x e)*s + a*(a.e)*t
-    return e * c + Cross(a, e) * s + a * (Dot(a, e) * t);
-  };
+  auto col = [&](const Vector& e) { return e * c + Cross(e, a) * s + a * (Dot(a, e) * t); };
   return Matrix(Vector(), col(Vector(1, 0, 0)), col(Vector(0, 1, 0)), col(Vector(0, 0, 1)));
 }
 
+// Rotations about the world axes in the host's left-handed sense (the same as RotAxisToMatrix): a positive
+// angle about Y turns +Z towards -X, about X turns +Z towards +Y, about Z turns +X towards -Y.
 inline Matrix MatrixRotX(Float w) {
   const Float c = std::cos(w), s = std::sin(w);
-  return Matrix(Vector(), Vector(1, 0, 0), Vector(0, c, s), Vector(0, -s, c));
+  return Matrix(Vector(), Vector(1, 0, 0), Vector(0, c, -s), Vector(0, s, c));
 }
 inline Matrix MatrixRotY(Float w) {
   const Float c = std::cos(w), s = std::sin(w);
-  return Matrix(Vector(), Vector(c, 0, -s), Vector(0, 1, 0), Vector(s, 0, c));
+  return Matrix(Vector(), Vector(c, 0, s), Vector(0, 1, 0), Vector(-s, 0, c));
 }
 inline Matrix MatrixRotZ(Float w) {
   const Float c = std::cos(w), s = std::sin(w);
-  return Matrix(Vector(), Vector(c, s, 0), Vector(-s, c, 0), Vector(0, 0, 1));
+  return Matrix(Vector(), Vector(c, -s, 0), Vector(s, c, 0), Vector(0, 0, 1));
 }
 
-// Heading (about Y), pitch (about X), bank (about Z) in the host's default order (6): the matrix is
-// heading * pitch * bank, so bank is applied first. A positive heading turns +Z towards +X.
 inline Matrix HPBToMatrix(const Vector& hpb, Int32 rotationOrder = 6) {
   (void)rotationOrder;  // only the host's default order is offered
   return MatrixRotY(hpb.x) * MatrixRotX(hpb.y) * MatrixRotZ(hpb.z);

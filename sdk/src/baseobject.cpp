@@ -106,6 +106,9 @@ void BaseObject::SetDeformMode(Bool on) {
 }
 
 void BaseObject::SetCache(BaseObject* cache) {
+  // Handing back the cache it already has keeps it (the generator found nothing to rebuild).
+  if (cache && cache == cache_.get()) return;
+  SetDirty(DIRTYFLAGS_CACHE);
   if (cache) {
     cache->Remove();
     cache->cacheOwner_ = this;
@@ -114,6 +117,8 @@ void BaseObject::SetCache(BaseObject* cache) {
 }
 
 void BaseObject::SetDeformCache(BaseObject* cache) {
+  if (cache && cache == deformCache_.get()) return;
+  SetDirty(DIRTYFLAGS_CACHE);
   if (cache) {
     cache->Remove();
     cache->cacheOwner_ = this;
@@ -171,6 +176,7 @@ void BaseObject::CopyTo(BaseObject* dest) const {
   BaseTag* last = nullptr;
   for (BaseTag* t = firstTag_; t; t = t->GetNext()) {
     BaseTag* c = t->GetClone();
+    if (!c) continue;
     dest->InsertTag(c, last);
     last = c;
   }
@@ -239,8 +245,10 @@ void BaseTag::Remove() {
 
 void BaseTag::CopyTo(BaseTag* dest) const { CopyBaseTo(dest); }
 
-BaseTag* BaseTag::GetClone() const {
+BaseTag* BaseTag::GetClone(Int32 flags) const {
+  (void)flags;  // a tag has no hierarchy to leave out
   BaseTag* dest = NewSameKind();
+  if (!dest) return nullptr;
   CopyTo(dest);
   return dest;
 }

@@ -2,6 +2,11 @@
 
 #include "c4d_basetag.h"
 
+bool PointObject::Message(Int32 type, void* data) {
+  if (type == MSG_UPDATE) SetDirty(DIRTYFLAGS_DATA);
+  return BaseObject::Message(type, data);
+}
+
 void PointObject::CopyTo(BaseObject* dest) const {
   BaseObject::CopyTo(dest);
   if (auto* p = dynamic_cast<PointObject*>(dest)) p->points_ = points_;

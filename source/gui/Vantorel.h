@@ -12,6 +12,10 @@ using Path = BaseArray<Vector>;
 // One Path per emitter, in emitter order.
 using PathList = BaseArray<Path>;
 
+// Values of a build that the trace takes (VantorelBuildStages.h).
+struct TraceParameters;
+struct EmitterSeeds;
+
 // The plug-in id of the generator object.
 constexpr Int32 ID_QPXVANTOREL = 1056134;
 
@@ -27,10 +31,31 @@ class QPXVantorel : public ObjectData {
   bool Init(GeListNode* node) override;
 
   // ---- change detection (VantorelDirty.cpp) ----
+  // The host's dirty check: marks the object's data and cache dirty when ScanForChanges finds a change.
+  void CheckDirty(BaseObject* op, BaseDocument* doc) override;
+  // Compares what the output depends on (animated frame, field list, Matrix clones, links, sources, the
+  // generator's own dirty count and placement) with what the previous scan recorded, records the new state and
+  // answers whether anything differed. lastOpDirty is only read: the build stores it.
+  Bool ScanForChanges(BaseObject* op, BaseDocument* doc);
+  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order.
+  static void CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
 
   // ---- spline output (VantorelOutput.cpp) ----
+  // The normal output: one spline with a segment per path that has points. None in explode mode.
+  SplineObject* GetContour(BaseObject* op, BaseDocument* doc, Float lod, BaseThread* bt) override;
+  // Registers what the output depends on; in explode mode answers a Null of one spline per path (or the
+  // existing cache when nothing changed), otherwise none.
+  BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
+  // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
+  // the parking points to empty paths. The caller owns pathList and the answer.
+  BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
+  // Where the output requests take their paths from: the build. A preview host or a test may put known paths
+  // in place by overriding it.
+  virtual PathList ProducePaths(BaseObject* op, BaseDocument* doc);
 
   // ---- viewport drawing (VantorelDraw.cpp) ----
+  // Draws the guides of the last build in the handles pass: surface points and the clone axis lines.
+  DRAWRESULT Draw(BaseObject* op, DRAWPASS drawpass, BaseDraw* bd, BaseDrawHelp* bh) override;
 
   // ---- build driver, emitters, field weights and budgets (VantorelBuild.cpp, VantorelEmitters.cpp,
   //      VantorelBudgets.cpp) ----
@@ -48,10 +73,88 @@ class QPXVantorel : public ObjectData {
   void ReleaseColliderSet(ColliderSet& set);
 
   // ---- path loop (VantorelTracePath.cpp) ----
+  // One emitter's entries of the EmitterSet, as one path starts from them.
+  struct PathEmitter {
+    Float endLength = 0.0;
+    Int32 endCount = 0;
+    Vector emitterPosition;  // world
+    Vector emissionAxis;     // in the emitter's frame; the path's copy
+    Matrix emitterRotation;  // zero offset
+    Float startOffset = 0.0;
+    Int32 startOffsetCount = 0;
+    Vector upVector;  // world, not normalised
+  };
+  // The trace loop of a build: one path per emitter into paths (which holds one empty Path per emitter), under
+  // TraceOnlyEmitter and SuppressTracing, with the seeds of each emitter's index. emissionAxis and forceAxis
+  // are the build's; the collider set is read (its missing ray colliders may be created) and stays the
+  // caller's to free.
+  void TraceEmitters(BaseObject* op, BaseContainer& bc, const EmitterSet& emitters, ColliderSet& colliders,
+                     const Vector& emissionAxis, const Vector& forceAxis, PathList& paths);
+  // Traces one path from one emitter: bounces until a budget, a stop rule or the point cap ends it, then
+  // bevels the corners and cuts off the start offset. Points go to output (empty on entry), in the space of
+  // op's global matrix at the start. forceAxis (world) is the direction link's axis, zero without one; the
+  // seeds advance as the bounces draw from them. Always true.
+  Bool TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitter, ColliderSet& colliders,
+                 const Vector& forceAxis, const TraceParameters& parameters, EmitterSeeds& seeds, Path& output);
+  // Replaces every interior corner whose angle (degrees, 180 = straight on) is at most thresholdDeg by two
+  // points at min(radius, half the shorter adjacent segment) from it. Paths under three points stay as they are.
+  static Path BevelCorners(const Path& path, Float radius, Float thresholdDeg);
+  // The path without its first startOffset units of length (lengthMode 0) or its first startOffsetCount points
+  // (lengthMode 1).
+  static Path CutStartOffset(const Path& path, Int32 lengthMode, Float startOffset, Int32 startOffsetCount);
 
-  // ---- bounce step (VantorelBounce*.cpp) ----
+  // ---- bounce step (VantorelBounceHit.cpp, VantorelBounceDirection.cpp) ----
+  // The values that one path carries from bounce to bounce (besides the per-path state members below).
+  struct PathTrace {
+    Path path;  // generator space
+    Float remainingLength = 0.0;
+    Int32 remainingCount = 0;
+    Vector travelDirection;  // world
+    Matrix startRotation;    // the generator's global matrix at the start of the path, without offset
+    Vector startPosition;    // its offset
+    Vector lastAppendedPoint;  // world emitter position until the first append, then generator space
+    Vector rayOrigin;          // world emitter position until the first candidate, then generator space
+  };
+  // What the path loop fetches or reads before each bounce.
+  struct BounceInputs {
+    Int32 lengthMode = 0;            // LengthMode: 0 total length, 1 count
+    Float backtrackThreshold = 0.0;  // Backtrack as the path loop reads it: the shortest accepted move
+    Int32 bounceThresholdCount = 0;  // short moves in a row that end the path
+    Bool backStep = false;           // BackStep: drop the point on a terminator
+    Matrix currentMatrix;            // the generator's global matrix now
+    Vector upVector;                 // this bounce's copy of the emitter's up vector
+    Vector forceAxis;                // this bounce's copy of the force axis
+  };
+  // One bounce: casts the next ray, appends at most one point, spends the budget and turns travelDirection.
+  // False ends the path.
+  Bool TraceBounceStep(BaseContainer& bc, PathTrace& trace, const BounceInputs& inputs, ColliderSet& colliders,
+                       const TraceParameters& parameters, EmitterSeeds& seeds);
 
+ private:
+  struct Bounce;  // the values of one bounce (VantorelBounce.h)
+  // After the movement test: go on to the new direction, end the path (false), or end it on a terminator (true).
+  enum class MoveOutcome { Turn, Stop, Terminated };
+  // Hit search and movement test, in bounce order.
+  void FindCandidate(Bounce& b);
+  void TakeColliderCandidate(Bounce& b, BaseObject* collider, const Matrix& colliderMatrix, const Vector& rayDirection,
+                             const GeRayColResult& hit);
+  Bool IsMoveAccepted(const Bounce& b) const;
+  MoveOutcome AcceptMove(Bounce& b);
+  MoveOutcome RejectMove(Bounce& b);
+  // The new direction, in bounce order.
+  void TurnDirection(Bounce& b);
+  void ReflectAtSurface(Bounce& b);
+  void AlignDirection(Bounce& b);
+  Vector SurfaceDirection(Bounce& b);
+  Vector ProbeSurfaceDirection(Bounce& b, const Vector& X, const Vector& Q, const Vector& m2);
+  void ChooseDeviation(Bounce& b);
+  void PullBackWhenStuck(Bounce& b);
+  void NudgeWhenStuck(Bounce& b);
+  void ShiftReferenceNormals(Bounce& b);
+  void RotateDirection(Bounce& b);
+  void ApplyDirectionForce(Bounce& b);
 
+ public:
   // ---- working state ----
   // Caches of the change check.
   BaseArray<Int32> sourceDirtyCounts;

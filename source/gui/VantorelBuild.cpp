@@ -114,18 +114,8 @@ PathList QPXVantorel::BuildPaths(BaseObject* op, BaseDocument* doc) {
 
   if (!paths.Resize(n)) paths.Flush();
 
-  // ---- hook: trace loop. One TracePath per traced emitter j, with ReadTraceParameters' values, the seeds of
-  // SeedEmitter(Seed, j), a fresh copy of emission.axis and forceAxis, and the collision set; its Path goes to
-  // paths[j]. Until the trace lands every path stays empty.
-  const TraceParameters trace = ReadTraceParameters(*bc);
-  if (!trace.suppressTracing) {
-    for (Int32 j = 0; j < n && j < paths.GetCount(); ++j) {
-      if (!EmitterIsTraced(bc->GetInt32(TraceOnlyEmitter), j)) continue;
-      const EmitterSeeds seeds = SeedEmitter(bc->GetInt32(Seed), j);
-      (void)seeds;
-    }
-  }
-  (void)forceAxis;
+  // Trace loop: one TracePath per traced emitter, its Path in paths[j].
+  TraceEmitters(op, *bc, emitters, colliders, emission.axis, forceAxis, paths);
 
   // ---- hook: release the collision set (ray colliders, then the source, terminator and shell clones).
   ReleaseColliderSet(colliders);

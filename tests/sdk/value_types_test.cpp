@@ -38,12 +38,16 @@ TEST(ValueTypes, ReflectRayMirrorsAtTheNormal) {
   EXPECT_EQ(ReflectRay(Vector(0, 0, -2), Vector(0, 0, 1)), Vector(0, 0, 2));
 }
 
-TEST(ValueTypes, RotAxisToMatrixTurnsRightHanded) {
+TEST(ValueTypes, RotAxisToMatrixTurnsInTheHostsSense) {
+  // v maps to v cos w + (v x a) sin w + a (a.v)(1 - cos w): a quarter turn about +Z takes +X to -Y.
   const Matrix r = RotAxisToMatrix(Vector(0, 0, 1), PI05);
-  ExpectNear(r * Vector(1, 0, 0), Vector(0, 1, 0));
+  ExpectNear(r * Vector(1, 0, 0), Vector(0, -1, 0));
+  ExpectNear(r * Vector(0, 1, 0), Vector(1, 0, 0));
   // The axis need not be normalised; the axis itself stays fixed.
   const Matrix s = RotAxisToMatrix(Vector(0, 0, 5), 1.0);
   ExpectNear(s * Vector(0, 0, 1), Vector(0, 0, 1));
+  // No axis, no turn.
+  EXPECT_EQ(RotAxisToMatrix(Vector(), 1.0), Matrix());
 }
 
 TEST(ValueTypes, HPBAppliesBankThenPitchThenHeading) {
@@ -51,8 +55,14 @@ TEST(ValueTypes, HPBAppliesBankThenPitchThenHeading) {
   const Matrix m = HPBToMatrix(hpb, 6);
   const Vector p(0.3, 0.2, -0.9);
   ExpectNear(m * p, MatrixRotY(hpb.x) * (MatrixRotX(hpb.y) * (MatrixRotZ(hpb.z) * p)));
-  // A positive heading turns +Z towards +X.
-  ExpectNear(HPBToMatrix(Vector(PI05, 0, 0)) * Vector(0, 0, 1), Vector(1, 0, 0));
+  // Each axis rotation is the host's rotation about that axis; a positive heading turns +Z towards -X and a
+  // positive pitch turns +Z towards +Y.
+  ExpectNear(HPBToMatrix(Vector(PI05, 0, 0)) * Vector(0, 0, 1), Vector(-1, 0, 0));
+  ExpectNear(HPBToMatrix(Vector(0, PI05, 0)) * Vector(0, 0, 1), Vector(0, 1, 0));
+  const Vector q(0.2, -0.5, 0.8);
+  ExpectNear(MatrixRotZ(0.9) * q, RotAxisToMatrix(Vector(0, 0, 1), 0.9) * q);
+  ExpectNear(MatrixRotX(0.9) * q, RotAxisToMatrix(Vector(1, 0, 0), 0.9) * q);
+  ExpectNear(MatrixRotY(0.9) * q, RotAxisToMatrix(Vector(0, 1, 0), 0.9) * q);
 }
 
 TEST(ValueTypes, FloatToString) {

@@ -125,7 +125,8 @@ TEST_F(Driver, ABuildReturnsOnePathPerEmitterAndRecordsItsEnd) {
     bc->SetBool(SuppressTracing, suppress);
     const PathList paths = gen->BuildPaths(op, doc);
     ASSERT_EQ(paths.GetCount(), 5);
-    for (const Path& p : paths) EXPECT_TRUE(p.IsEmpty());
+    // Without colliders a traced path is its start and a straight run of its length.
+    for (const Path& p : paths) EXPECT_EQ(p.GetCount(), suppress ? 0 : 2);
     EXPECT_EQ(gen->lastOpDirty, static_cast<Int32>(op->GetDirty(DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA)));
   }
   EXPECT_EQ(op->GetDirty(DIRTYFLAGS_CACHE), cacheDirty + 2);

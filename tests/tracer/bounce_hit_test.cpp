@@ -1,0 +1,200 @@
+// The hit search and the movement test of a bounce: pull-back, ties, side and selection filters, terminators
+// and short moves.
+#include "tracer_fixture.h"
+
+using namespace tracer_test;
+
+namespace {
+
+const Vector kUp(0, 1, 0);
+const Vector kDown(0, -1, 0);
+
+// A floor at y = 0 facing up.
+PolygonObject* Floor() { return MakePlane(Vector(), kUp); }
+
+TEST(BounceHit, HitCloserThanBacktrackIsRejectedAndTheNextRayLeavesFromTheEmitter) {
+  // 0.05 above the floor: the hit is pulled back by its own distance onto the emitter, a move of 0.
+  const Vector start(0, 0.05, 0);
+  {
+    Tracer t;
+    t.colliders.Add(Floor());
+    // The mirrored ray goes up, meets nothing and runs the whole length from the rejected candidate.
+    ExpectPath(t.Trace(MakeEmitter(start, kDown, 5.0)), {start, start + kUp * 5.0});
+  }
+  {
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, 1);
+    t.colliders.Add(Floor());
+    EXPECT_EQ(t.Trace(MakeEmitter(start, kDown, 0.0, 3)).GetCount(), 0);
+  }
+}
+
+TEST(BounceHit, RejectedFirstMoveSpendsOneCount) {
+  // Between floor and ceiling of the room, 0.05 above the floor: the first move is rejected and costs a count.
+  Tracer t;
+  t.bc.SetInt32(vantorel::LengthMode, 1);
+  t.colliders.Add(MakeBoxRoom(5.0));
+  const Vector start(0, -4.95, 0);
+  ExpectPath(t.Trace(MakeEmitter(start, kDown, 0.0, 3)), {start, Vector(0, 4.9, 0), Vector(0, -4.9, 0)});
+}
+
+TEST(BounceHit, BounceThresholdCountEndsAStuckPath) {
+  const Vector start(0, 0.05, 0);
+  struct Row {
+    Int32 threshold;
+    std::vector<Vector> expected;
+  };
+  for (const Row& row : {Row{0, {start}}, Row{1, {start}}, Row{2, {start, start + kUp * 5.0}}}) {
+    SCOPED_TRACE(row.threshold);
+    Tracer t;
+    t.bc.SetInt32(vantorel::BounceThresholdCount, row.threshold);
+    t.colliders.Add(Floor());
+    ExpectPath(t.Trace(MakeEmitter(start, kDown, 5.0)), row.expected);
+  }
+}
+
+// Two coincident floors: the first mirrors straight back up (normal +y); the second's corner normals lean
+// towards +x, so it sends the path along +x. A wall at x = 3 and a ceiling at y = 3 show where the path went.
+struct TieScene {
+  Tracer t;
+  explicit TieScene(int lengthMode) {
+    t.bc.SetInt32(vantorel::LengthMode, lengthMode);
+    t.colliders.Add(Floor());
+    t.colliders.Add(Floor());
+    t.colliders.set.rayColliders[1]->SetCornerNormals(std::vector<Vector>(4, Vector(1, 1, 0).GetNormalized()));
+    t.colliders.Add(MakePlane(Vector(3, 0, 0), Vector(-1, 0, 0)));
+    t.colliders.Add(MakePlane(Vector(0, 3, 0), kDown));
+  }
+};
+
+TEST(BounceHit, TiesBetweenCollidersAtTheSameDistance) {
+  struct Row {
+    const char* name;
+    int lengthMode;
+    Float height;  // of the emitter above the floors
+    bool laterWins;
+  };
+  for (const Row& row : {Row{"lengthFar", 0, 1.0, true}, Row{"lengthNear", 0, 0.05, true},
+                         Row{"countFar", 1, 1.0, false}, Row{"countNear", 1, 0.05, true}}) {
+    SCOPED_TRACE(row.name);
+    TieScene scene(row.lengthMode);
+    const Vector start(0, row.height, 0);
+    const Path path = scene.t.Trace(MakeEmitter(start, kDown, 20.0, 3));
+    // A far hit is kept as a point 0.1 above the floor; a near one is rejected and the next ray leaves from the
+    // emitter.
+    const Float y = row.height > 0.1 ? 0.1 : row.height;
+    const Vector afterTie = row.laterWins ? Vector(2.9, y, 0) : Vector(0, 2.9, 0);
+    ASSERT_GE(path.GetCount(), row.height > 0.1 ? 3 : 2);
+    ExpectNear(path[row.height > 0.1 ? 2 : 1], afterTie);
+  }
+}
+
+TEST(BounceHit, SeeNormalsFiltersTheSideThatWasHit) {
+  struct Row {
+    Int32 seeNormals;
+    Float emitterY;  // above the floor meets its front, below its back
+    bool hit;
+  };
+  for (const Row& row : {Row{0, 1.0, true}, Row{1, 1.0, true}, Row{2, 1.0, false}, Row{0, -1.0, true},
+                         Row{1, -1.0, false}, Row{2, -1.0, true}, Row{3, 1.0, false}}) {
+    SCOPED_TRACE(testing::Message() << row.seeNormals << " at " << row.emitterY);
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, 1);
+    t.bc.SetInt32(vantorel::SeeNormals, row.seeNormals);
+    t.colliders.Add(Floor());
+    const Vector start(0, row.emitterY, 0);
+    const Path path = t.Trace(MakeEmitter(start, Vector(0, -row.emitterY, 0), 0.0, 1));
+    if (row.hit) {
+      ExpectPath(path, {start, Vector(0, row.emitterY > 0 ? 0.1 : -0.1, 0)});
+    } else {
+      EXPECT_EQ(path.GetCount(), 0);
+    }
+  }
+}
+
+TEST(BounceHit, BackFaceHitMirrorsAtTheReversedNormal) {
+  Tracer t;
+  t.bc.SetInt32(vantorel::SeeNormals, 2);
+  t.colliders.Add(Floor());
+  const Vector start(0, -1, 0);
+  // From below the floor and back down: 0.9 up, then the rest of the 5 straight down from the candidate.
+  ExpectPath(t.Trace(MakeEmitter(start, kUp, 5.0)), {start, Vector(0, -0.1, 0), Vector(0, -4.2, 0)});
+}
+
+TEST(BounceHit, RestrictedColliderCountsOnlySelectedPolygons) {
+  // An open floor at y = -2 first, then a restricted floor at y = 0 of two halves of which only x < 0 is
+  // selected.
+  struct Row {
+    Float x;
+    Float expectedY;
+  };
+  for (const Row& row : {Row{-200.0, 0.1}, Row{200.0, -1.9}}) {
+    SCOPED_TRACE(row.x);
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, 1);
+    t.colliders.Add(MakePlane(Vector(0, -2, 0), kUp));
+    PolygonObject* halves = PolygonObject::Alloc(0, 0);
+    AddQuad(halves, Vector(-500, 0, 0), kUp, 500.0);
+    AddQuad(halves, Vector(500, 0, 0), kUp, 500.0);
+    t.colliders.Add(halves, Matrix(), false, true);
+    t.colliders.set.selectedPolygons.Append(1);
+    t.colliders.set.selectedPolygons.Append(0);
+    const Vector start(row.x, 1, 0);
+    ExpectPath(t.Trace(MakeEmitter(start, kDown, 0.0, 1)), {start, Vector(row.x, row.expectedY, 0)});
+  }
+}
+
+TEST(BounceHit, TerminatorEndsThePath) {
+  struct Row {
+    const char* name;
+    int lengthMode;
+    Float height;
+    bool backStep;
+    std::vector<Vector> expected;
+  };
+  const Vector far(0, 1, 0), near(0, 0.05, 0);
+  for (const Row& row : {
+           Row{"length", 0, 1.0, false, {far, Vector(0, 0.1, 0)}},
+           Row{"lengthBackStep", 0, 1.0, true, {far}},
+           // A rejected move onto a terminator ends the path without removing anything.
+           Row{"lengthRejected", 0, 0.05, true, {near}},
+           Row{"count", 1, 1.0, false, {far, Vector(0, 0.1, 0)}},
+           Row{"countBackStep", 1, 1.0, true, {}},  // the start point alone leaves nothing in count mode
+       }) {
+    SCOPED_TRACE(row.name);
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, row.lengthMode);
+    t.bc.SetBool(vantorel::BackStep, row.backStep);
+    t.colliders.Add(MakeBoxRoom(5.0));  // something to bounce on after the terminator
+    t.colliders.Add(Floor(), Matrix(), true);
+    ExpectPath(t.Trace(MakeEmitter(Vector(0, row.height, 0), kDown, 20.0, 5)), row.expected);
+  }
+}
+
+TEST(BounceHit, NudgedMoveIsAcceptedHoweverShort) {
+  // One bounce by hand 0.05 above the floor: a move of 0 that the previous nudge lets through.
+  for (const bool wasNudged : {false, true}) {
+    SCOPED_TRACE(wasNudged);
+    Tracer t;
+    t.colliders.Add(Floor());
+    QPXVantorel::PathTrace trace;
+    trace.path.Append(Vector(-1, 1, 0));
+    trace.path.Append(Vector(0, 0.05, 0));
+    trace.remainingLength = 10.0;
+    trace.travelDirection = kDown;
+    trace.rayOrigin = trace.lastAppendedPoint = Vector(0, 0.05, 0);
+    t.vantorel.lastCandidatePoint = t.vantorel.lastCandidatePointWorld = Vector(0, 0.05, 0);
+    t.vantorel.shortMoveCount = 2;
+    t.vantorel.nudged = wasNudged;
+    QPXVantorel::BounceInputs inputs;
+    inputs.backtrackThreshold = 0.1;
+    inputs.bounceThresholdCount = 10;
+    EXPECT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, ReadTraceParameters(t.bc),
+                                           t.seeds));
+    EXPECT_EQ(trace.path.GetCount(), wasNudged ? 3 : 2);
+    EXPECT_EQ(t.vantorel.shortMoveCount, wasNudged ? 0 : 3);
+    ExpectNear(trace.travelDirection, kUp);
+  }
+}
+
+}  // namespace
