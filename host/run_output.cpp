@@ -86,7 +86,8 @@ void Polylines(const OutputShape& s, std::vector<Polyline>& out) {
     size_t at = 0;
     for (Int32 c : counts) {
       Polyline line;
-      line.color = s.color;
+      // A spline whose colour record is off is drawn in the host's default spline colour.
+      line.color = s.useColor == 0 ? DefaultSplineColor() : s.color;
       for (Int32 k = 0; k < c && at < s.points.size(); ++k) line.points.push_back(s.mg * s.points[at++]);
       if (s.closed && line.points.size() > 2) line.points.push_back(line.points.front());
       if (!line.points.empty()) out.push_back(std::move(line));

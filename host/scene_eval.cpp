@@ -1,5 +1,6 @@
 #include "scene_eval.h"
 
+#include "c4d_basedraw.h"
 #include "c4d_primitives.h"
 #include "c4d_smoothingtag.h"
 
@@ -57,6 +58,10 @@ OutputShape DescribeOutput(const BaseObject* op) {
     s.points = sp->Points();
     for (Int32 i = 0; i < sp->GetSegmentCount(); ++i) s.segments.push_back(sp->GetSegmentR()[i].cnt);
     s.closed = sp->IsClosed();
+    ObjectColorProperties colour;
+    sp->GetColorProperties(&colour);
+    s.color = colour.color;
+    s.useColor = colour.usecolor;
   } else {
     s.kind = op->GetType() == Onull ? OutputShape::Kind::Null : OutputShape::Kind::Other;
   }
@@ -114,9 +119,11 @@ void SceneEvaluator::BuildCaches() {
 
 void SceneEvaluator::EvaluateGenerator(BaseObject* op, GeneratorFrame* out) {
   ObjectData* data = op->GetObjectData();
+  // The objects that the last output was made from are compared before the dirty check runs.
+  const bool dependenciesChanged = !op->CompareDependenceList();
   data->CheckDirty(op, doc_);
   Record& r = records_[op];
-  const bool dirty = !r.evaluated || op->GetDirty(DIRTYFLAGS_DATA) != r.dataDirty;
+  const bool dirty = !r.evaluated || op->GetDirty(DIRTYFLAGS_DATA) != r.dataDirty || dependenciesChanged;
   if (dirty) {
     HierarchyHelp hh;
     hh.SetDocument(doc_);
@@ -152,12 +159,28 @@ void SceneEvaluator::EvaluateGenerators(std::vector<GeneratorFrame>* out) {
   }
 }
 
+void SceneEvaluator::DrawGenerators(std::vector<GeneratorFrame>* out) {
+  size_t k = 0;
+  for (BaseObject* op : DocumentObjects(doc_)) {
+    if (!op->GetObjectData()) continue;
+    BaseDraw view;
+    DrawObjectPasses(op, &view);
+    if (!out || k >= out->size()) continue;
+    GeneratorFrame& frame = (*out)[k++];
+    for (const DrawCall& c : view.GetCalls()) {
+      if (c.kind == DrawCall::Kind::Handle) frame.guides.push_back({GuideMark::Kind::Handle, c.worldA, c.worldA, c.color});
+      else if (c.kind == DrawCall::Kind::Line) frame.guides.push_back({GuideMark::Kind::Line, c.worldA, c.worldB, c.color});
+    }
+  }
+}
+
 FrameResult SceneEvaluator::Evaluate(Int32 frame) {
   FrameResult result;
   result.frame = frame;
   SetFrame(frame);
   BuildCaches();
   EvaluateGenerators(&result.generators);
+  DrawGenerators(&result.generators);
   result.scene = CollectSceneLines(doc_);
   return result;
 }

@@ -18,7 +18,8 @@ struct OutputShape {
   std::vector<Vector> points;    // spline: in its own space
   std::vector<Int32> segments;   // spline: point count per segment
   Bool closed = false;
-  Vector color;
+  Vector color;                  // the object's colour record: its colour and its use-colour mode
+  Int32 useColor = 0;
   std::vector<OutputShape> children;  // Null: in child order
 };
 
@@ -60,6 +61,8 @@ class SceneEvaluator {
   void SetFrame(Int32 frame);
   void BuildCaches();
   void EvaluateGenerators(std::vector<GeneratorFrame>* out);
+  // Every draw pass of each generator into a recording viewport; what it drew becomes the frame's guides.
+  void DrawGenerators(std::vector<GeneratorFrame>* out);
 
  private:
   struct Record {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "c4d_basedraw.h"
 #include "c4d_primitives.h"
 #include "c4d_smoothingtag.h"
 #include "run_output.h"
@@ -49,6 +50,16 @@ class ProbeGenerator : public ObjectData {
   SplineObject* GetContour(BaseObject* op, BaseDocument* doc, Float, BaseThread*) override {
     g_log.push_back(std::string("GetContour") + (doc == op->GetDocument() ? "" : " without document"));
     return g_contour ? g_contour(op) : nullptr;
+  }
+  DRAWRESULT Draw(BaseObject* op, DRAWPASS pass, BaseDraw* bd, BaseDrawHelp* bh) override {
+    g_log.push_back("Draw " + std::to_string(static_cast<int>(pass)));
+    if (pass != DRAWPASS::HANDLES) return DRAWRESULT::SKIP;
+    bd->SetMatrix_Matrix(op, bh->GetMg());
+    bd->SetPen(Vector(1, 0, 0));
+    bd->DrawHandle(Vector(1, 2, 3), DRAWHANDLE::SMALL, 0);
+    bd->SetPen(Vector(0, 0, 1));
+    bd->DrawLine(Vector(0, 0, 0), Vector(0, 0, 10), 0);
+    return DRAWRESULT::OK;
   }
 };
 
@@ -98,9 +109,24 @@ class EvaluationTest : public ::testing::Test {
 
 TEST_F(EvaluationTest, TimeAndCachesComeBeforeTheGeneratorWhichIsAskedOnlyWhenDirty) {
   SceneEvaluator eval(doc_.get());
+  probe_->SetMl(MatrixMove(Vector(100, 0, 0)));
   FrameResult f0 = eval.Evaluate(0);
-  // The cube after the generator in the tree and the sphere under it both have their caches by then.
-  EXPECT_EQ(g_log, (std::vector<std::string>{"CheckDirty t=0.000000 Cube+ Ball+", "GetVirtualObjects", "GetContour"}));
+  // The cube after the generator in the tree and the sphere under it both have their caches by then; the
+  // drawing of every pass comes last.
+  EXPECT_EQ(g_log, (std::vector<std::string>{"CheckDirty t=0.000000 Cube+ Ball+", "GetVirtualObjects", "GetContour",
+                                             "Draw 0", "Draw 1", "Draw 2", "Draw 3", "Draw 4"}));
+  // What the generator drew, placed in the world with its matrix.
+  ASSERT_EQ(f0.generators[0].guides.size(), 2u);
+  const GuideMark& handle = f0.generators[0].guides[0];
+  EXPECT_EQ(handle.kind, GuideMark::Kind::Handle);
+  EXPECT_EQ(handle.a, Vector(101, 2, 3));
+  EXPECT_EQ(handle.color, Vector(1, 0, 0));
+  const GuideMark& line = f0.generators[0].guides[1];
+  EXPECT_EQ(line.kind, GuideMark::Kind::Line);
+  EXPECT_EQ(line.a, Vector(100, 0, 0));
+  EXPECT_EQ(line.b, Vector(100, 0, 10));
+  EXPECT_EQ(line.color, Vector(0, 0, 1));
+  EXPECT_EQ(f0.generators[0].mg.off, Vector(100, 0, 0));
   ASSERT_EQ(f0.generators.size(), 1u);
   EXPECT_EQ(f0.generators[0].name, "Probe");
   EXPECT_TRUE(f0.generators[0].rebuilt);
@@ -111,7 +137,8 @@ TEST_F(EvaluationTest, TimeAndCachesComeBeforeTheGeneratorWhichIsAskedOnlyWhenDi
   // Nothing changed: only the dirty check runs, and the output that the host keeps is reported again.
   g_log.clear();
   FrameResult f1 = eval.Evaluate(5);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"CheckDirty t=0.500000 Cube+ Ball+"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"CheckDirty t=0.500000 Cube+ Ball+", "Draw 0", "Draw 1", "Draw 2",
+                                             "Draw 3", "Draw 4"}));
   EXPECT_FALSE(f1.generators[0].rebuilt);
   EXPECT_EQ(probe_->GetCache(), firstOutput);
   EXPECT_EQ(f1.generators[0].output.points, (std::vector<Vector>{Vector(1, 0, 0), Vector(1, 10, 0)}));
@@ -121,7 +148,8 @@ TEST_F(EvaluationTest, TimeAndCachesComeBeforeTheGeneratorWhichIsAskedOnlyWhenDi
   g_onCheckDirty = [](BaseObject* op, BaseDocument*) { op->SetDirty(DIRTYFLAGS_DATA); };
   g_contour = [](BaseObject*) { return TwoPointSpline(2.0); };
   FrameResult f2 = eval.Evaluate(6);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"CheckDirty t=0.600000 Cube+ Ball+", "GetVirtualObjects", "GetContour"}));
+  EXPECT_EQ(std::vector<std::string>(g_log.begin(), g_log.begin() + 3),
+            (std::vector<std::string>{"CheckDirty t=0.600000 Cube+ Ball+", "GetVirtualObjects", "GetContour"}));
   EXPECT_TRUE(f2.generators[0].rebuilt);
   EXPECT_EQ(f2.generators[0].output.points[0], Vector(2, 0, 0));
 }
@@ -161,6 +189,38 @@ TEST_F(EvaluationTest, VirtualObjectsWinOverTheContourAndAHandedBackCacheIsKept)
   FrameResult f3 = eval.Evaluate(3);
   EXPECT_EQ(probe_->GetCache(), nullptr);
   EXPECT_EQ(f3.generators[0].output.kind, OutputShape::Kind::None);
+}
+
+TEST_F(EvaluationTest, AChangedDependencyAsksForNewOutput) {
+  // The generator depends on its child; its own dirty check reports nothing.
+  g_virtualObjects = [](BaseObject* op) -> BaseObject* {
+    HierarchyHelp hh;
+    op->NewDependenceList();
+    op->AddDependence(&hh, op->GetDown(), DIRTYFLAGS_MATRIX | DIRTYFLAGS_DATA);
+    op->TouchDependenceList();
+    return nullptr;
+  };
+  SceneEvaluator eval(doc_.get());
+  EXPECT_TRUE(eval.Evaluate(0).generators[0].rebuilt);
+  EXPECT_FALSE(eval.Evaluate(1).generators[0].rebuilt);
+  ball_->SetMl(MatrixMove(Vector(0, 5, 0)));
+  EXPECT_TRUE(eval.Evaluate(2).generators[0].rebuilt);
+  EXPECT_FALSE(eval.Evaluate(3).generators[0].rebuilt);
+}
+
+TEST_F(EvaluationTest, OutputCarriesItsColourRecord) {
+  g_contour = [](BaseObject*) {
+    SplineObject* sp = TwoPointSpline(0.0);
+    ObjectColorProperties colour;
+    colour.usecolor = 2;
+    colour.color = Vector(0.25, 0.5, 1.0);
+    sp->SetColorProperties(&colour);
+    return sp;
+  };
+  SceneEvaluator eval(doc_.get());
+  const OutputShape out = eval.Evaluate(0).generators[0].output;
+  EXPECT_EQ(out.color, Vector(0.25, 0.5, 1.0));
+  EXPECT_EQ(out.useColor, 2);
 }
 
 TEST_F(EvaluationTest, PrimitiveCachesFollowTheirSettings) {

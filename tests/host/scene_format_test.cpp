@@ -56,14 +56,15 @@ TEST(SceneFormatTest, PlacementByPartsAndByMatrix) {
   EXPECT_EQ(s.fps, 25);
   EXPECT_EQ(s.minFrame, -2);
   EXPECT_EQ(s.maxFrame, 10);
-  // Heading 90 degrees turns +Z towards +X, and the X axis to -Z; the scale stretches the X axis.
+  // In the host's left-handed sense heading 90 degrees turns +Z towards -X and the X axis to +Z; the scale
+  // stretches the X axis.
   const Matrix& a = s.objects[0].ml;
   ExpectVector(a.off, Vector(10, 20, 30));
-  ExpectVector(a.v1, Vector(0, 0, -2));
+  ExpectVector(a.v1, Vector(0, 0, 2));
   ExpectVector(a.v2, Vector(0, 1, 0));
-  ExpectVector(a.v3, Vector(1, 0, 0));
-  // Pitch 90 degrees turns +Z down to -Y.
-  ExpectVector(s.objects[1].ml.v3, Vector(0, -1, 0));
+  ExpectVector(a.v3, Vector(-1, 0, 0));
+  // Pitch 90 degrees turns +Z up to +Y.
+  ExpectVector(s.objects[1].ml.v3, Vector(0, 1, 0));
   const Matrix& c = s.objects[2].ml;
   ExpectVector(c.off, Vector(1, 2, 3));
   ExpectVector(c.v1, Vector(0, 1, 0));
