@@ -322,7 +322,7 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view) {
       }
     }
 
-  cairo_set_line_width(cr, 1.0);
+  cairo_set_line_width(cr, 1.5);
   for (const auto& [g, lines] : outputs)
     for (const GuideMark& m : g->guides) {
       SetColor(cr, m.color);
@@ -353,21 +353,27 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view) {
   if (!frame.scene.polygons.empty()) rows.emplace_back("source polygons (wireframe)", swatchLine(kWireColor, 1.0, false));
   if (!frame.scene.splines.empty()) rows.emplace_back("scene splines", swatchLine(kSceneSplineColor, 1.2, true));
   bool handles = false, guideLines = false;
+  Vector handleColor, lineColor;
   for (const auto& [g, lines] : outputs) {
     Int32 segments = static_cast<Int32>(lines.size());
     Vector c = lines.empty() ? DefaultSplineColor() : lines.front().color;
-    rows.emplace_back("\"" + g->name + "\": " + std::to_string(segments) + " paths, " +
-                          std::to_string(CountPoints(g->output)) + " points",
+    const Int32 points = CountPoints(g->output);
+    rows.emplace_back("\"" + g->name + "\": " + std::to_string(segments) + (segments == 1 ? " path, " : " paths, ") +
+                          std::to_string(points) + (points == 1 ? " point" : " points"),
                       swatchLine(c, 2.0, false));
-    for (const GuideMark& m : g->guides) (m.kind == GuideMark::Kind::Line ? guideLines : handles) = true;
+    for (const GuideMark& m : g->guides) {
+      bool& seen = m.kind == GuideMark::Kind::Line ? guideLines : handles;
+      if (!seen) (m.kind == GuideMark::Kind::Line ? lineColor : handleColor) = m.color;
+      seen = true;
+    }
   }
   if (handles)
-    rows.emplace_back("guide points (Draw)", [cr](double x, double y) {
-      SetColor(cr, Vector(0.96, 0.58, 0.09));
+    rows.emplace_back("guide points (Draw)", [cr, handleColor](double x, double y) {
+      SetColor(cr, handleColor);
       cairo_rectangle(cr, x + 9.5, y - 2.5, 5.0, 5.0);
       cairo_fill(cr);
     });
-  if (guideLines) rows.emplace_back("guide lines (Draw)", swatchLine(Vector(0.2, 0.2, 0.2), 1.0, false));
+  if (guideLines) rows.emplace_back("guide lines (Draw)", swatchLine(lineColor, 1.5, false));
 
   const double rowH = 20.0, top = kMargin;
   const double boxH = 44.0 + rowH * rows.size();
