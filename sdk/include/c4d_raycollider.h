@@ -1,6 +1,7 @@
 // The host's ray collider: casts rays against one polygon object in the object's local space.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "c4d_pointobject.h"
@@ -16,17 +17,24 @@ struct GeRayColResult {
   Bool backface = false;  // the ray met the polygon's back side
 };
 
+struct RTCSceneTy;
+
 class SDK_EXPORT GeRayCollider {
  public:
   static GeRayCollider* Alloc();
   static void Free(GeRayCollider*& rc);
+  ~GeRayCollider();
+  GeRayCollider(const GeRayCollider&) = delete;
+  GeRayCollider& operator=(const GeRayCollider&) = delete;
 
   // Takes a copy of the polygon object's points and polygons. False when goal is no polygon object. When the
   // object carries a smoothing tag, the smoothed normals come from the faces around each corner that lie within
   // the tag's angle limit of the corner's own face; otherwise the face normal is the smoothed normal.
+  // A polygon with a corner index outside the points or a corner that is not finite is never hit.
   Bool Init(BaseObject* goal, Bool force = false);
-  // Casts a ray from origin along direction (normalised here) up to length; records every polygon it meets,
-  // nearest first. Answers whether anything was met.
+  // Casts a ray from origin along direction (normalised here) up to length; records every polygon it meets, once
+  // each, nearest first (equal distances by polygon index). Answers whether anything was met. With onlyTest only
+  // the answer counts: at most one hit is recorded, that of the lowest polygon index met.
   Bool Intersect(const Vector& origin, const Vector& direction, Float length, Bool onlyTest = false);
   Int32 GetIntersectionCount() const { return static_cast<Int32>(results_.size()); }
   Bool GetIntersection(Int32 index, GeRayColResult* res) const;
@@ -36,13 +44,41 @@ class SDK_EXPORT GeRayCollider {
   // give one normal per polygon corner (4 per polygon, in a, b, c, d order).
   void SetCornerNormals(std::vector<Vector> normals) { cornerNormals_ = std::move(normals); }
 
+  // How Intersect finds the polygons that a ray may meet; the hits are the same either way. Automatic builds a
+  // bounding volume hierarchy for all but small objects, Hierarchy always builds one, Scan tests every polygon.
+  // Applies from the next Init on.
+  enum class Search { Automatic, Hierarchy, Scan };
+  void SetSearch(Search search) { search_ = search; }
+  // Whether the last Init built a hierarchy that Intersect uses.
+  Bool UsesHierarchy() const { return scene_ != nullptr; }
+  // Polygon count from which Automatic builds a hierarchy. Below it a scan costs well under a microsecond a ray,
+  // while a build costs about ten microseconds and more (bench/raycollider_bench.cpp).
+  static constexpr Int32 kHierarchyMinPolygons = 32;
+
  private:
   GeRayCollider() = default;
+  struct Query;
   void SmoothCornerNormals(Float angleLimit);
+  void BuildHierarchy();
+  void ReleaseHierarchy();
+  void ScanPolygons(Query& q) const;
+  void SearchHierarchy(Query& q) const;
+  // Double-precision test of one polygon; records the hit in q.
+  void TestPolygon(size_t index, Query& q) const;
+
   std::vector<Vector> points_;
   std::vector<CPolygon> polys_;
+  std::vector<uint8_t> hittable_;  // 1 when the polygon's corners are valid and finite
   std::vector<Vector> faceNormals_;
   std::vector<Vector> cornerNormals_;
-  Vector boxMin_, boxMax_;
+  Vector boxMin_ = Vector(1.0), boxMax_ = Vector(-1.0);  // box of the polygons that can be hit; empty here
   std::vector<GeRayColResult> results_;
+
+  // The hierarchy holds the hittable polygons (by polygon index in hierarchyPolys_) in a frame centred on their
+  // box and scaled to its diagonal, so that its single-precision boxes are equally fine at every scale.
+  Search search_ = Search::Automatic;
+  RTCSceneTy* scene_ = nullptr;
+  std::vector<Int32> hierarchyPolys_;
+  Vector frameCentre_;
+  Float frameScale_ = 1.0;
 };

@@ -1,5 +1,7 @@
 #include "c4d_raycollider.h"
 
+#include <embree3/rtcore.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -7,69 +9,35 @@
 #include "c4d_neighbor.h"
 #include "c4d_smoothingtag.h"
 
-GeRayCollider* GeRayCollider::Alloc() { return new GeRayCollider(); }
-
-void GeRayCollider::Free(GeRayCollider*& rc) {
-  delete rc;
-  rc = nullptr;
-}
-
-Bool GeRayCollider::Init(BaseObject* goal, Bool) {
-  auto* poly = dynamic_cast<PolygonObject*>(goal);
-  results_.clear();
-  if (!poly) {
-    points_.clear();
-    polys_.clear();
-    return false;
-  }
-  points_ = poly->Points();
-  polys_ = poly->Polygons();
-  cornerNormals_.clear();
-  faceNormals_.resize(polys_.size());
-  const Int32 n = static_cast<Int32>(points_.size());
-  for (size_t i = 0; i < polys_.size(); ++i) {
-    const CPolygon& p = polys_[i];
-    if (p.a < 0 || p.b < 0 || p.c < 0 || p.d < 0 || p.a >= n || p.b >= n || p.c >= n || p.d >= n) {
-      faceNormals_[i] = Vector();
-      continue;
-    }
-    faceNormals_[i] = Cross(points_[p.c] - points_[p.a], points_[p.d] - points_[p.b]).GetNormalized();
-  }
-  if (auto* smoothing = dynamic_cast<const SmoothingTag*>(poly->GetTag(Tsmoothing)))
-    SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
-  const Float inf = std::numeric_limits<Float>::infinity();
-  boxMin_ = Vector(inf);
-  boxMax_ = Vector(-inf);
-  for (const Vector& v : points_) {
-    boxMin_ = Vector(std::min(boxMin_.x, v.x), std::min(boxMin_.y, v.y), std::min(boxMin_.z, v.z));
-    boxMax_ = Vector(std::max(boxMax_.x, v.x), std::max(boxMax_.y, v.y), std::max(boxMax_.z, v.z));
-  }
-  return true;
-}
-
-void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
-  Neighbor nb;
-  if (!nb.Init(static_cast<Int32>(points_.size()), polys_.data(), static_cast<Int32>(polys_.size()))) return;
-  // A neighbouring face is smoothed in when the angle between the two face normals is within the limit.
-  const Float minCos = std::cos(std::clamp(angleLimit, 0.0, PI)) - 1e-12;
-  cornerNormals_.assign(4 * polys_.size(), Vector());
-  for (size_t i = 0; i < polys_.size(); ++i) {
-    const Vector& own = faceNormals_[i];
-    for (Int32 k = 0; k < 4; ++k) {
-      Int32* around = nullptr;
-      Int32 count = 0;
-      nb.GetPointPolys(polys_[i][k], &around, &count);
-      Vector sum;
-      for (Int32 j = 0; j < count; ++j) {
-        const Vector& other = faceNormals_[static_cast<size_t>(around[j])];
-        if (!other.IsZero() && Dot(own, other) >= minCos) sum += other;
-      }
-      cornerNormals_[4 * i + static_cast<size_t>(k)] = sum.IsZero() ? own : sum.GetNormalized();
-    }
-  }
-}
-
 namespace {
+
+// One Embree device for the whole process, made on first use (thread-safe) and released when the process ends.
+// Null when Embree cannot run here; the colliders then scan.
+RTCDevice SharedDevice() {
+  struct Holder {
+    RTCDevice device = rtcNewDevice("verbose=0");
+    ~Holder() {
+      if (device) rtcReleaseDevice(device);
+    }
+  };
+  static Holder holder;
+  return holder.device;
+}
+
+// Enlargement of every box of the hierarchy, in frame units (the frame's diagonal is 1). Far larger than the
+// single-precision rounding of boxes and rays in that frame (about 1e-7), so that no polygon whose
+// double-precision test reports a hit can be skipped by the traversal.
+constexpr Float kFrameMargin = 1e-5;
+
+bool IsFinite(const Vector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vector Min(const Vector& a, const Vector& b) {
+  return Vector(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+Vector Max(const Vector& a, const Vector& b) {
+  return Vector(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
 // Watertight ray-triangle test: the corners are moved into a frame in which the ray runs along an axis, and the
 // hit is decided by the signs of the three edge functions there. Both triangles that share an edge evaluate it from
 // the same transformed corners, so their values are exact negatives of each other and a ray through the edge (or
@@ -107,9 +75,11 @@ bool HitTriangle(const Vector& o, const Vector& d, const Vector& p0, const Vecto
   return true;
 }
 
-// Does the segment from o along d of the given length touch the box?
-bool SegmentTouchesBox(const Vector& o, const Vector& d, Float length, const Vector& lo, const Vector& hi) {
-  Float t0 = 0.0, t1 = length;
+// The part [t0, t1] of the segment from o along d of the given length that lies in the box; false when none does.
+bool SegmentInBox(const Vector& o, const Vector& d, Float length, const Vector& lo, const Vector& hi, Float& t0,
+                  Float& t1) {
+  t0 = 0.0;
+  t1 = length;
   const Float os[3] = {o.x, o.y, o.z}, ds[3] = {d.x, d.y, d.z}, los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
   for (int k = 0; k < 3; ++k) {
     if (ds[k] == 0.0) {
@@ -124,52 +94,259 @@ bool SegmentTouchesBox(const Vector& o, const Vector& d, Float length, const Vec
   }
   return true;
 }
+
+// What a traversal carries to the intersect callback: Embree hands the context back unchanged, so the query
+// travels behind it.
+struct HierarchyContext {
+  RTCIntersectContext base;
+  void* query;
+};
+
 }  // namespace
+
+struct GeRayCollider::Query {
+  Vector origin;
+  Vector dir;  // unit length
+  Float length;
+  Bool onlyTest;
+  std::vector<GeRayColResult>& out;
+};
+
+GeRayCollider* GeRayCollider::Alloc() { return new GeRayCollider(); }
+
+void GeRayCollider::Free(GeRayCollider*& rc) {
+  delete rc;
+  rc = nullptr;
+}
+
+GeRayCollider::~GeRayCollider() { ReleaseHierarchy(); }
+
+Bool GeRayCollider::Init(BaseObject* goal, Bool) {
+  auto* poly = dynamic_cast<PolygonObject*>(goal);
+  results_.clear();
+  ReleaseHierarchy();
+  const Float inf = std::numeric_limits<Float>::infinity();
+  boxMin_ = Vector(inf);  // empty until a polygon that can be hit widens it
+  boxMax_ = Vector(-inf);
+  if (!poly) {
+    points_.clear();
+    polys_.clear();
+    hittable_.clear();
+    faceNormals_.clear();
+    cornerNormals_.clear();
+    return false;
+  }
+  points_ = poly->Points();
+  polys_ = poly->Polygons();
+  cornerNormals_.clear();
+  faceNormals_.assign(polys_.size(), Vector());
+  hittable_.assign(polys_.size(), 0);
+  const Int32 n = static_cast<Int32>(points_.size());
+  Int32 hittableCount = 0;
+  for (size_t i = 0; i < polys_.size(); ++i) {
+    const CPolygon& p = polys_[i];
+    if (p.a < 0 || p.b < 0 || p.c < 0 || p.d < 0 || p.a >= n || p.b >= n || p.c >= n || p.d >= n) continue;
+    bool finite = true;
+    for (Int32 k = 0; k < 4; ++k) finite = finite && IsFinite(points_[static_cast<size_t>(p[k])]);
+    if (!finite) continue;
+    hittable_[i] = 1;
+    ++hittableCount;
+    faceNormals_[i] = Cross(points_[p.c] - points_[p.a], points_[p.d] - points_[p.b]).GetNormalized();
+    for (Int32 k = 0; k < 4; ++k) {
+      boxMin_ = Min(boxMin_, points_[static_cast<size_t>(p[k])]);
+      boxMax_ = Max(boxMax_, points_[static_cast<size_t>(p[k])]);
+    }
+  }
+  if (auto* smoothing = dynamic_cast<const SmoothingTag*>(poly->GetTag(Tsmoothing)))
+    SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
+  if (search_ == Search::Hierarchy || (search_ == Search::Automatic && hittableCount >= kHierarchyMinPolygons))
+    BuildHierarchy();
+  return true;
+}
+
+void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
+  Neighbor nb;
+  if (!nb.Init(static_cast<Int32>(points_.size()), polys_.data(), static_cast<Int32>(polys_.size()))) return;
+  // A neighbouring face is smoothed in when the angle between the two face normals is within the limit.
+  const Float minCos = std::cos(std::clamp(angleLimit, 0.0, PI)) - 1e-12;
+  cornerNormals_.assign(4 * polys_.size(), Vector());
+  for (size_t i = 0; i < polys_.size(); ++i) {
+    const Vector& own = faceNormals_[i];
+    for (Int32 k = 0; k < 4; ++k) {
+      Int32* around = nullptr;
+      Int32 count = 0;
+      nb.GetPointPolys(polys_[i][k], &around, &count);
+      Vector sum;
+      for (Int32 j = 0; j < count; ++j) {
+        const Vector& other = faceNormals_[static_cast<size_t>(around[j])];
+        if (!other.IsZero() && Dot(own, other) >= minCos) sum += other;
+      }
+      cornerNormals_[4 * i + static_cast<size_t>(k)] = sum.IsZero() ? own : sum.GetNormalized();
+    }
+  }
+}
+
+void GeRayCollider::BuildHierarchy() {
+  hierarchyPolys_.clear();
+  for (size_t i = 0; i < polys_.size(); ++i)
+    if (hittable_[i]) hierarchyPolys_.push_back(static_cast<Int32>(i));
+  if (hierarchyPolys_.empty()) return;
+  frameCentre_ = (boxMin_ + boxMax_) * 0.5;
+  frameScale_ = (boxMax_ - boxMin_).GetLength();
+  // A box of no size (nothing can be hit) or beyond double range stays with the scan.
+  if (!(frameScale_ > 0.0) || !std::isfinite(frameScale_)) return;
+  RTCDevice device = SharedDevice();
+  if (!device) return;
+  rtcGetDeviceError(device);  // forget errors of earlier calls
+  RTCScene scene = rtcNewScene(device);
+  if (!scene) return;
+  rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+  RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+  if (!geometry) {
+    rtcReleaseScene(scene);
+    return;
+  }
+  rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned int>(hierarchyPolys_.size()));
+  rtcSetGeometryUserData(geometry, this);
+  // Each polygon's box in the frame, enlarged by the margin.
+  rtcSetGeometryBoundsFunction(
+      geometry,
+      [](const RTCBoundsFunctionArguments* args) {
+        const auto* self = static_cast<const GeRayCollider*>(args->geometryUserPtr);
+        const CPolygon& p = self->polys_[static_cast<size_t>(self->hierarchyPolys_[args->primID])];
+        Vector lo(std::numeric_limits<Float>::infinity()), hi(-std::numeric_limits<Float>::infinity());
+        for (Int32 k = 0; k < 4; ++k) {
+          const Vector q = (self->points_[static_cast<size_t>(p[k])] - self->frameCentre_) / self->frameScale_;
+          lo = Min(lo, q);
+          hi = Max(hi, q);
+        }
+        RTCBounds* b = args->bounds_o;
+        b->lower_x = static_cast<float>(lo.x - kFrameMargin);
+        b->lower_y = static_cast<float>(lo.y - kFrameMargin);
+        b->lower_z = static_cast<float>(lo.z - kFrameMargin);
+        b->upper_x = static_cast<float>(hi.x + kFrameMargin);
+        b->upper_y = static_cast<float>(hi.y + kFrameMargin);
+        b->upper_z = static_cast<float>(hi.z + kFrameMargin);
+      },
+      this);
+  // A box that the ray touches: the double-precision test decides and records; the ray is left as it is, so the
+  // traversal goes on and visits every box along the whole length.
+  rtcSetGeometryIntersectFunction(geometry, [](const RTCIntersectFunctionNArguments* args) {
+    if (!args->valid[0]) return;
+    const auto* self = static_cast<const GeRayCollider*>(args->geometryUserPtr);
+    auto* context = reinterpret_cast<HierarchyContext*>(args->context);
+    self->TestPolygon(static_cast<size_t>(self->hierarchyPolys_[args->primID]), *static_cast<Query*>(context->query));
+  });
+  rtcCommitGeometry(geometry);
+  rtcAttachGeometry(scene, geometry);
+  rtcReleaseGeometry(geometry);
+  rtcCommitScene(scene);
+  if (rtcGetDeviceError(device) != RTC_ERROR_NONE) {
+    rtcReleaseScene(scene);
+    return;
+  }
+  scene_ = scene;
+}
+
+void GeRayCollider::ReleaseHierarchy() {
+  if (scene_) rtcReleaseScene(scene_);
+  scene_ = nullptr;
+  hierarchyPolys_.clear();
+}
+
+void GeRayCollider::TestPolygon(size_t index, Query& q) const {
+  const CPolygon& p = polys_[index];
+  const Int32 corners[2][3] = {{p.a, p.b, p.c}, {p.a, p.c, p.d}};
+  const Int32 cornerSlots[2][3] = {{0, 1, 2}, {0, 2, 3}};
+  const int triangles = p.c == p.d ? 1 : 2;
+  for (int k = 0; k < triangles; ++k) {
+    Float t, u, v;
+    if (!HitTriangle(q.origin, q.dir, points_[corners[k][0]], points_[corners[k][1]], points_[corners[k][2]], t, u,
+                     v))
+      continue;
+    if (t < 0.0 || t > q.length) continue;
+    GeRayColResult r;
+    r.face_id = static_cast<Int32>(index);
+    r.tri_face_id = k;
+    r.distance = t;
+    r.hitpos = q.origin + q.dir * t;
+    r.f_normal = faceNormals_[index];
+    r.barrycoords = Vector(1.0 - u - v, u, v);
+    if (cornerNormals_.size() >= 4 * polys_.size()) {
+      const Vector* cn = &cornerNormals_[4 * index];
+      r.s_normal = (cn[cornerSlots[k][0]] * r.barrycoords.x + cn[cornerSlots[k][1]] * r.barrycoords.y +
+                    cn[cornerSlots[k][2]] * r.barrycoords.z)
+                       .GetNormalized();
+      if (r.s_normal.IsZero()) r.s_normal = r.f_normal;
+    } else {
+      r.s_normal = r.f_normal;
+    }
+    r.backface = Dot(q.dir, r.f_normal) > 0.0;
+    q.out.push_back(r);
+    return;  // one hit per polygon: its two triangles share an edge
+  }
+}
+
+void GeRayCollider::ScanPolygons(Query& q) const {
+  for (size_t i = 0; i < polys_.size(); ++i) {
+    if (!hittable_[i]) continue;
+    TestPolygon(i, q);
+    if (q.onlyTest && !q.out.empty()) return;
+  }
+}
+
+void GeRayCollider::SearchHierarchy(Query& q) const {
+  // The ray starts where it enters the frame's box, so that its single-precision origin lies near the polygons
+  // however far away the real origin is.
+  const Float margin = kFrameMargin * frameScale_;
+  Float t0, t1;
+  if (!SegmentInBox(q.origin, q.dir, q.length, boxMin_ - Vector(margin), boxMax_ + Vector(margin), t0, t1)) return;
+  const Vector start = (q.origin + q.dir * t0 - frameCentre_) / frameScale_;
+  HierarchyContext context;
+  rtcInitIntersectContext(&context.base);
+  context.query = &q;
+  RTCRayHit rh{};
+  rh.ray.org_x = static_cast<float>(start.x);
+  rh.ray.org_y = static_cast<float>(start.y);
+  rh.ray.org_z = static_cast<float>(start.z);
+  rh.ray.dir_x = static_cast<float>(q.dir.x);
+  rh.ray.dir_y = static_cast<float>(q.dir.y);
+  rh.ray.dir_z = static_cast<float>(q.dir.z);
+  rh.ray.tnear = 0.0f;
+  rh.ray.tfar = static_cast<float>((t1 - t0) / frameScale_ + 2.0 * kFrameMargin);
+  rh.ray.mask = ~0u;
+  rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+  rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+  rtcIntersect1(scene_, &context.base, &rh);
+}
 
 Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Float length, Bool onlyTest) {
   results_.clear();
   const Vector d = direction.GetNormalized();
-  if (d.IsZero() || points_.empty()) return false;
+  const bool nothingToHit = !(boxMin_.x <= boxMax_.x);  // no polygon that can be hit
+  if (nothingToHit || d.IsZero() || !IsFinite(d) || !IsFinite(origin) || std::isnan(length)) return false;
   // A small margin keeps hits exactly on the box surface.
   const Float margin = 1e-9 * (1.0 + (boxMax_ - boxMin_).GetLength());
-  if (!SegmentTouchesBox(origin, d, length, boxMin_ - Vector(margin), boxMax_ + Vector(margin))) return false;
-  const Int32 n = static_cast<Int32>(points_.size());
-  for (size_t i = 0; i < polys_.size(); ++i) {
-    const CPolygon& p = polys_[i];
-    if (p.a < 0 || p.b < 0 || p.c < 0 || p.d < 0 || p.a >= n || p.b >= n || p.c >= n || p.d >= n) continue;
-    const Int32 corners[2][3] = {{p.a, p.b, p.c}, {p.a, p.c, p.d}};
-    const Int32 cornerSlots[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    const int triangles = p.c == p.d ? 1 : 2;
-    for (int k = 0; k < triangles; ++k) {
-      Float t, u, v;
-      if (!HitTriangle(origin, d, points_[corners[k][0]], points_[corners[k][1]], points_[corners[k][2]], t, u, v))
-        continue;
-      if (t < 0.0 || t > length) continue;
-      GeRayColResult r;
-      r.face_id = static_cast<Int32>(i);
-      r.tri_face_id = k;
-      r.distance = t;
-      r.hitpos = origin + d * t;
-      r.f_normal = faceNormals_[i];
-      r.barrycoords = Vector(1.0 - u - v, u, v);
-      if (cornerNormals_.size() >= 4 * polys_.size()) {
-        const Vector* cn = &cornerNormals_[4 * i];
-        r.s_normal = (cn[cornerSlots[k][0]] * r.barrycoords.x + cn[cornerSlots[k][1]] * r.barrycoords.y +
-                      cn[cornerSlots[k][2]] * r.barrycoords.z)
-                         .GetNormalized();
-        if (r.s_normal.IsZero()) r.s_normal = r.f_normal;
-      } else {
-        r.s_normal = r.f_normal;
-      }
-      r.backface = Dot(d, r.f_normal) > 0.0;
-      results_.push_back(r);
-      break;  // one hit per polygon: its two triangles share an edge
-    }
-    if (onlyTest && !results_.empty()) return true;
-  }
-  std::stable_sort(results_.begin(), results_.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
-    return a.distance < b.distance;
+  Float t0, t1;
+  if (!SegmentInBox(origin, d, length, boxMin_ - Vector(margin), boxMax_ + Vector(margin), t0, t1)) return false;
+  Query q{origin, d, length, onlyTest, results_};
+  if (scene_)
+    SearchHierarchy(q);
+  else
+    ScanPolygons(q);
+  // Nearest first, equal distances by polygon index; a polygon met twice by the traversal counts once.
+  std::sort(results_.begin(), results_.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.face_id < b.face_id);
   });
+  results_.erase(std::unique(results_.begin(), results_.end(),
+                             [](const GeRayColResult& a, const GeRayColResult& b) { return a.face_id == b.face_id; }),
+                 results_.end());
+  if (onlyTest && results_.size() > 1) {
+    const auto lowest = std::min_element(results_.begin(), results_.end(), [](const auto& a, const auto& b) {
+      return a.face_id < b.face_id;
+    });
+    results_ = {*lowest};
+  }
   return !results_.empty();
 }
 
