@@ -3,9 +3,11 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "c4d_baselist.h"
 #include "c4d_baseobject.h"
+#include "c4d_undo.h"
 
 // Document parameter ids.
 enum : Int32 {
@@ -52,6 +54,23 @@ class SDK_EXPORT BaseDocument : public BaseList2D {
 
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
 
+  // ---- undo: groups and steps, recorded in order (c4d_undo.h) ----
+  Bool StartUndo();
+  // Records a step for the node; false for no node or no type.
+  Bool AddUndo(UNDOTYPE type, BaseList2D* node);
+  // Closes the open group; false when none is open.
+  Bool EndUndo();
+  const std::vector<UndoRecord>& GetUndoLog() const { return undoLog_; }
+  void ClearUndoLog() { undoLog_.clear(); }
+
+  // ---- selection in the object manager ----
+  // Makes op active; mode 0 makes it the only active object, 1 adds it to the active ones.
+  void SetActiveObject(BaseObject* op, Int32 mode = 0);
+  // The first active object, or null.
+  BaseObject* GetActiveObject() const;
+  // The active objects in the order they were made active.
+  std::vector<BaseObject*> GetActiveObjects() const;
+
  private:
   BaseDocument();
   class ObjectRoot;
@@ -61,4 +80,7 @@ class SDK_EXPORT BaseDocument : public BaseList2D {
   BaseTime minTime_, maxTime_;
   std::map<Int32, BaseContainer> settings_;
   std::map<Int32, BaseList2D*> hooks_;
+  std::vector<UndoRecord> undoLog_;
+  Int32 undoDepth_ = 0;
+  std::vector<BaseLink> active_;
 };

@@ -29,7 +29,12 @@ struct DescLevel {
   Int32 creator = 0;
   DescLevel() = default;
   DescLevel(Int32 i, Int32 t = 0, Int32 c = 0) : id(i), dtype(t), creator(c) {}
-  bool operator==(const DescLevel& o) const { return id == o.id; }
+  // Levels match by id; data type and creator count only where both sides give one (non-zero).
+  bool operator==(const DescLevel& o) const {
+    return id == o.id && (dtype == 0 || o.dtype == 0 || dtype == o.dtype) &&
+           (creator == 0 || o.creator == 0 || creator == o.creator);
+  }
+  bool operator!=(const DescLevel& o) const { return !(*this == o); }
 };
 
 // A parameter address: one or more levels.
@@ -43,13 +48,40 @@ class DescID {
   const DescLevel& operator[](Int32 i) const { return levels_[static_cast<size_t>(i)]; }
   Int32 GetFirstId() const { return levels_.empty() ? 0 : levels_[0].id; }
   bool operator==(const DescID& o) const { return levels_ == o.levels_; }
+  bool operator!=(const DescID& o) const { return !(*this == o); }
+  // Appends a level (a sub-parameter, such as a vector component).
+  DescID& operator+=(const DescLevel& l) {
+    levels_.push_back(l);
+    return *this;
+  }
+  // Is this id the same as cmp or an ancestor of it (cmp starts with all of this id's levels)? pos, when given,
+  // receives the number of levels that matched.
+  bool IsPartOf(const DescID& cmp, Int32* pos) const {
+    if (levels_.empty() || levels_.size() > cmp.levels_.size()) return false;
+    for (size_t i = 0; i < levels_.size(); ++i)
+      if (levels_[i] != cmp.levels_[i]) return false;
+    if (pos) *pos = GetDepth();
+    return true;
+  }
 
  private:
   std::vector<DescLevel> levels_;
 };
 
+// Bits of a list node that the host's managers use.
+enum class NBIT : Int32 { NONE = 0, OM1_FOLD = 14 };  // OM1_FOLD: the node is unfolded in the object manager
+enum class NBITCONTROL : Int32 { SET = 1, CLEAR = 2, TOGGLE = 3 };
+
 enum class DESCFLAGS_GET { NONE = 0, PARAM_GET = 2 };
 enum class DESCFLAGS_SET { NONE = 0, PARAM_SET = 2, USERINTERACTION = 4 };
+inline DESCFLAGS_GET operator|(DESCFLAGS_GET a, DESCFLAGS_GET b) {
+  return static_cast<DESCFLAGS_GET>(static_cast<int>(a) | static_cast<int>(b));
+}
+inline DESCFLAGS_GET& operator|=(DESCFLAGS_GET& a, DESCFLAGS_GET b) { return a = a | b; }
+inline DESCFLAGS_SET operator|(DESCFLAGS_SET a, DESCFLAGS_SET b) {
+  return static_cast<DESCFLAGS_SET>(static_cast<int>(a) | static_cast<int>(b));
+}
+inline DESCFLAGS_SET& operator|=(DESCFLAGS_SET& a, DESCFLAGS_SET b) { return a = a | b; }
 
 class SDK_EXPORT C4DAtom {
  public:
@@ -90,6 +122,9 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   T* GetNodeData() const { return static_cast<T*>(nodeData_); }
   // Sends a message to the node; answers what the node's plug-in answers (true for built-in nodes).
   virtual bool Message(Int32 type, void* data = nullptr);
+  // Node bits: ChangeNBit answers whether the bit changed.
+  Bool GetNBit(NBIT bit) const { return (nbits_ >> static_cast<Int32>(bit)) & 1u; }
+  Bool ChangeNBit(NBIT bit, NBITCONTROL control);
 
  protected:
   explicit GeListNode(Int32 type) : C4DAtom(type) {}
@@ -104,6 +139,7 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
   NodeData* nodeData_ = nullptr;
+  UInt64 nbits_ = 0;
   friend class BaseDocument;
 };
 

@@ -89,6 +89,9 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   void SetMg(const Matrix& m);
   // The global matrix of the parent, identity at the top.
   Matrix GetUpMg() const;
+  // Rotation relative to the parent as heading, pitch, bank (radians); setting it keeps position and scale.
+  Vector GetRelRot() const { return relRot_; }
+  void SetRelRot(const Vector& hpb);
 
   // Enabled state (the host's generator/deformer switch).
   Bool GetDeformMode() const { return enabled_; }
@@ -151,6 +154,7 @@ class SDK_EXPORT BaseObject : public BaseList2D {
  private:
   static void MatrixChanged(BaseObject* op);
   Matrix ml_;
+  Vector relRot_;
   Bool enabled_ = true;
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> cache_{nullptr, &DeleteObject};
   std::unique_ptr<BaseObject, void (*)(BaseObject*)> deformCache_{nullptr, &DeleteObject};

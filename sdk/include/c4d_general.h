@@ -67,7 +67,11 @@ SDK_EXPORT BaseContainer* GetWorldContainerInstance();
 SDK_EXPORT void SetWorldContainerAvailable(Bool available);
 SDK_EXPORT Int32 GeGetCurrentOS();
 SDK_EXPORT void SetCurrentOS(Int32 os);
-SDK_EXPORT Int32 GeGetMilliSeconds();
+// The host's timer: milliseconds since the host started.
+SDK_EXPORT Float GeGetMilliSeconds();
+// Host hook for tests: the timer answers ms until UnfreezeMilliSeconds.
+SDK_EXPORT void FreezeMilliSeconds(Float ms);
+SDK_EXPORT void UnfreezeMilliSeconds();
 
 // ---- per module (compiled into each module by the glue) ---------------------------------------------------
 // The module's directory.

@@ -25,6 +25,7 @@ enum : Int32 {
   MGMATRIX_OBJECT = 1015,     // link: the object the clones are placed on in object mode
   MGMATRIX_SIZE = 5502,       // Vector: size of the drawn clone matrices
   MGMATRIX_COLOR = 5504,      // Vector: colour of the drawn clone matrices
+  MGMATRIX_EFFECTORLIST = 2009,  // InExcludeData: the effectors acting on the clones (the stand-in applies none)
   MGMATRIX_MODE_OBJECT = 0,
   MGMATRIX_MODE_GRID = 3,
 };

@@ -24,6 +24,10 @@ class HierarchyHelp {
 };
 
 enum class DESCFLAGS_DESC { NONE = 0, LOADED = 2, RECURSIONLOCK = 4 };
+inline DESCFLAGS_DESC operator|(DESCFLAGS_DESC a, DESCFLAGS_DESC b) {
+  return static_cast<DESCFLAGS_DESC>(static_cast<int>(a) | static_cast<int>(b));
+}
+inline DESCFLAGS_DESC& operator|=(DESCFLAGS_DESC& a, DESCFLAGS_DESC b) { return a = a | b; }
 enum class DESCFLAGS_ENABLE { NONE = 0 };
 enum class DRAWPASS { OBJECT = 0, BOX = 1, HANDLES = 2, HIGHLIGHTS = 3, XRAY = 4 };
 enum class DRAWRESULT { ERROR_ = 0, OK = 1, SKIP = 2 };

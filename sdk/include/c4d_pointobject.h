@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "c4d_baseobject.h"
+#include "c4d_baseselect.h"
 
 enum : Int32 {
   Tpoint = 5600,
@@ -65,6 +66,9 @@ class SDK_EXPORT PolygonObject : public PointObject {
   std::vector<CPolygon>& Polygons() { return polys_; }
   const std::vector<CPolygon>& Polygons() const { return polys_; }
   Bool ResizeObject(Int32 pcnt, Int32 vcnt);
+  // The object's own polygon selection (what the user has selected).
+  BaseSelect* GetPolygonS() { return &polygonSelection_; }
+  const BaseSelect* GetPolygonS() const { return &polygonSelection_; }
 
  protected:
   PolygonObject() : PointObject(Opolygon) {}
@@ -72,6 +76,7 @@ class SDK_EXPORT PolygonObject : public PointObject {
   BaseObject* NewSameKind() const override { return new PolygonObject(); }
   std::vector<std::vector<Int32>> ngons_;
   std::vector<CPolygon> polys_;
+  BaseSelect polygonSelection_;
   friend void RegisterBuiltinObjectKinds();
 };
 

@@ -115,6 +115,17 @@ BaseDocument* GeListNode::GetDocument() const {
   return n->headDocument_;
 }
 
+Bool GeListNode::ChangeNBit(NBIT bit, NBITCONTROL control) {
+  const UInt64 mask = UInt64(1) << static_cast<Int32>(bit);
+  const UInt64 before = nbits_;
+  switch (control) {
+    case NBITCONTROL::SET: nbits_ |= mask; break;
+    case NBITCONTROL::CLEAR: nbits_ &= ~mask; break;
+    case NBITCONTROL::TOGGLE: nbits_ ^= mask; break;
+  }
+  return nbits_ != before;
+}
+
 bool GeListNode::Message(Int32 type, void* data) {
   if (nodeData_) return nodeData_->Message(this, type, data);
   return true;

@@ -170,6 +170,7 @@ void BaseObject::KillTag(Int32 type, Int32 nr) {
 void BaseObject::CopyTo(BaseObject* dest) const {
   CopyBaseTo(dest);
   dest->ml_ = ml_;
+  dest->relRot_ = relRot_;
   dest->enabled_ = enabled_;
   if (cache_) dest->SetCache(cache_->GetClone(COPYFLAGS_NONE));
   if (deformCache_) dest->SetDeformCache(deformCache_->GetClone(COPYFLAGS_NONE));

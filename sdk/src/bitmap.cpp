@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 BaseBitmap* BaseBitmap::Alloc() { return new BaseBitmap(); }
@@ -13,7 +15,7 @@ void BaseBitmap::Free(BaseBitmap*& bm) {
 
 IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie) {
   if (ismovie) *ismovie = false;
-  w_ = h_ = 0;
+  w_ = h_ = depth_ = 0;
   rgba_.clear();
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -31,6 +33,7 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie) {
   }
   w_ = static_cast<Int32>(image.width);
   h_ = static_cast<Int32>(image.height);
+  depth_ = 32;
   rgba_ = std::move(pixels);
   return IMAGERESULT::OK;
 }
@@ -47,4 +50,47 @@ void BaseBitmap::GetPixel(Int32 x, Int32 y, UChar* rgba) const {
 Bool BaseBitmap::SetData(Int32 id, const GeData& data) {
   data_.SetData(id, data);
   return true;
+}
+
+IMAGERESULT BaseBitmap::Init(Int32 x, Int32 y, Int32 depth) {
+  w_ = h_ = depth_ = 0;
+  rgba_.clear();
+  if (x < 1 || y < 1) return IMAGERESULT::OUTOFMEMORY;
+  rgba_.assign(static_cast<size_t>(x) * static_cast<size_t>(y) * 4, 0);
+  for (size_t i = 3; i < rgba_.size(); i += 4) rgba_[i] = 255;
+  w_ = x;
+  h_ = y;
+  depth_ = depth == 32 ? 32 : 24;
+  return IMAGERESULT::OK;
+}
+
+void BaseBitmap::ScaleIt(BaseBitmap* dst, Int32 intens, Bool sample, Bool nprop) const {
+  (void)nprop;
+  if (!dst || dst == this || w_ < 1 || h_ < 1 || dst->w_ < 1 || dst->h_ < 1) return;
+  const double sx = static_cast<double>(w_) / dst->w_, sy = static_cast<double>(h_) / dst->h_;
+  for (Int32 y = 0; y < dst->h_; ++y) {
+    for (Int32 x = 0; x < dst->w_; ++x) {
+      // The source pixels under the destination pixel: all of them when sampling, else the nearest one.
+      Int32 x0 = static_cast<Int32>(x * sx), y0 = static_cast<Int32>(y * sy);
+      Int32 x1 = x0 + 1, y1 = y0 + 1;
+      if (sample) {
+        x1 = std::max(x0 + 1, std::min(w_, static_cast<Int32>(std::ceil((x + 1) * sx))));
+        y1 = std::max(y0 + 1, std::min(h_, static_cast<Int32>(std::ceil((y + 1) * sy))));
+      }
+      unsigned sum[4] = {0, 0, 0, 0};
+      unsigned n = 0;
+      for (Int32 v = y0; v < y1; ++v)
+        for (Int32 u = x0; u < x1; ++u, ++n) {
+          UChar px[4];
+          GetPixel(u, v, px);
+          for (int c = 0; c < 4; ++c) sum[c] += px[c];
+        }
+      const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(dst->w_) + static_cast<size_t>(x)) * 4;
+      for (int c = 0; c < 4; ++c) {
+        unsigned v = sum[c] / n;
+        if (c < 3) v = std::min(255u, v * static_cast<unsigned>(std::max(intens, 0)) / 256u);
+        dst->rgba_[at + static_cast<size_t>(c)] = static_cast<UChar>(v);
+      }
+    }
+  }
 }

@@ -101,8 +101,21 @@ void SetWorldContainerAvailable(Bool available) { g_worldAvailable = available; 
 Int32 GeGetCurrentOS() { return g_os; }
 void SetCurrentOS(Int32 os) { g_os = os; }
 
-Int32 GeGetMilliSeconds() {
+namespace {
+bool g_timerFrozen = false;
+Float g_frozenMs = 0.0;
+}  // namespace
+
+Float GeGetMilliSeconds() {
+  if (g_timerFrozen) return g_frozenMs;
   using namespace std::chrono;
   static const auto start = steady_clock::now();
-  return static_cast<Int32>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+  return duration<Float, std::milli>(steady_clock::now() - start).count();
 }
+
+void FreezeMilliSeconds(Float ms) {
+  g_timerFrozen = true;
+  g_frozenMs = ms;
+}
+
+void UnfreezeMilliSeconds() { g_timerFrozen = false; }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "c4d_inexclude.h"
+
 namespace {
 std::atomic<Int64> g_liveMoData{0};
 
@@ -98,6 +100,7 @@ MatrixObject::MatrixObject() : BaseObject(Omgmatrix) {
   bc->SetLink(MGMATRIX_OBJECT, nullptr);
   bc->SetVector(MGMATRIX_SIZE, Vector(0.1, 0.1, 0.1));
   bc->SetVector(MGMATRIX_COLOR, Vector(1, 1, 1));
+  bc->SetData(MGMATRIX_EFFECTORLIST, GeData(InExcludeData()));
 }
 
 MoData* MatrixObject::GetCloneData() {

@@ -30,6 +30,7 @@ void PolygonObject::CopyTo(BaseObject* dest) const {
   if (auto* p = dynamic_cast<PolygonObject*>(dest)) {
     p->polys_ = polys_;
     p->ngons_ = ngons_;
+    polygonSelection_.CopyTo(&p->polygonSelection_);
   }
 }
 

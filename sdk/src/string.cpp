@@ -31,7 +31,7 @@ String FloatToString(Float v, Int32 vvk, Int32 nnk, Bool e, char xchar) {
     while (!s.empty() && s.back() == '0') s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
   }
-  if (s == "-0") s = "0";
+  if (s == "-0") s.erase(0, 1);
   if (vvk > 0) {
     const auto dot = s.find('.');
     const Int32 before = static_cast<Int32>(dot == std::string::npos ? s.size() : dot);

@@ -30,6 +30,20 @@ class QPXVantorel : public ObjectData {
   // for a null node or when the sampler cannot be prepared.
   bool Init(GeListNode* node) override;
 
+  // ---- parameter interface, enabling, buttons and messages (VantorelInterface.cpp, VantorelEnabling.cpp,
+  //      VantorelMessages.cpp) ----
+  // Builds every tab, group and entry of the attribute manager from the current parameter values.
+  bool GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) override;
+  // Greys out the parameters that have no effect in the current settings.
+  bool GetDEnabling(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_ENABLE flags,
+                    const BaseContainer* itemdesc) override;
+  // Hands the bitmap buttons their button value.
+  bool GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags) override;
+  // The dice buttons: a new random seed, undoable.
+  bool SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags) override;
+  // Command buttons, link drop checks and button images.
+  bool Message(GeListNode* node, Int32 type, void* data) override;
+
   // ---- change detection (VantorelDirty.cpp) ----
   // The host's dirty check: marks the object's data and cache dirty when ScanForChanges finds a change.
   void CheckDirty(BaseObject* op, BaseDocument* doc) override;

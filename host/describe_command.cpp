@@ -1,0 +1,82 @@
+#include "describe_command.h"
+
+#include <map>
+
+#include "c4d.h"
+#include "module_loader.h"
+
+namespace {
+constexpr Int32 ID_GENERATOR = 1056134;
+
+const char* KindName(Int32 dtype) {
+  switch (dtype) {
+    case DTYPE_GROUP: return "group";
+    case DTYPE_SEPARATOR: return "separator";
+    case DTYPE_BUTTON: return "button";
+    case DTYPE_LONG: return "int";
+    case DTYPE_REAL: return "float";
+    case DTYPE_BOOL: return "bool";
+    case DTYPE_TIME: return "time";
+    case DTYPE_VECTOR: return "vector";
+    case DTYPE_BASELISTLINK: return "link";
+    case 1009290: return "list";
+    case 440000246: return "fields";
+    default: return "value";
+  }
+}
+
+void Print(const Description& d, GeListNode* node, std::ostream& out) {
+  std::map<Int32, int> depth;  // indentation of each group or tab
+  for (Int32 i = 0; i < d.GetEntryCount(); ++i) {
+    const DescriptionEntry& e = d.GetEntry(i);
+    const Int32 id = e.id.GetFirstId();
+    const Int32 parent = e.parent.GetDepth() > 0 ? e.parent.GetFirstId() : 0;
+    const auto up = depth.find(parent);
+    const int level = up == depth.end() ? 0 : up->second + 1;
+    const bool tab = parent == ID_GENERATOR;
+    if (e.id[0].dtype == DTYPE_GROUP) depth[id] = level;
+    out << std::string(static_cast<size_t>(level) * 2, ' ') << (tab ? "tab" : KindName(e.id[0].dtype)) << " " << id;
+    if (const GeData* name = e.settings.GetDataPointer(DESC_NAME)) out << " \"" << name->GetString().GetStd() << "\"";
+    if (e.settings.GetInt32(DESC_CUSTOMGUI) == CUSTOMGUI_BITMAPBUTTON) out << " (bitmap)";
+    const bool enabled = node->GetNodeData()->GetDEnabling(node, e.id, GeData(), DESCFLAGS_ENABLE::NONE, &e.settings);
+    if (!enabled) out << " (greyed)";
+    out << "\n";
+  }
+}
+}  // namespace
+
+int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err) {
+  LoadedModule module;
+  std::string error;
+  if (!module.Open(options.module, error)) {
+    err << "vantorel-host: " << error << "\n";
+    return 2;
+  }
+  if (module.InitSys(options.hostVersion) != 1 || module.Start() != 1 || !FindObjectPlugin(ID_GENERATOR)) {
+    err << "vantorel-host: module " << options.module << " registers no generator on host version "
+        << options.hostVersion << "\n";
+    module.End();
+    return 2;
+  }
+  int status = 0;
+  {
+    BaseDocument* doc = BaseDocument::Alloc();
+    BaseObject* op = BaseObject::Alloc(ID_GENERATOR);
+    if (!op) {
+      err << "vantorel-host: the generator could not be created\n";
+      status = 2;
+    } else {
+      doc->InsertObject(op, nullptr);
+      for (const auto& [id, value] : options.values) op->GetDataInstance()->SetInt32(id, value);
+      Description* d = Description::Alloc();
+      DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+      if (GetNodeDescription(op, d, flags)) Print(*d, op, out);
+      Description::Free(d);
+    }
+    // The objects' plug-in code lives in the module: they go before it does.
+    BaseDocument::Free(doc);
+  }
+  module.End();
+  ClearObjectPlugins();
+  return status;
+}

@@ -1,0 +1,21 @@
+// `vantorel-host describe`: starts a module, makes one generator object and prints its parameter interface as
+// the attribute manager would lay it out, with the entries that the current values grey out.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "c4d_types.h"
+
+struct DescribeOptions {
+  std::string module;
+  Int32 hostVersion = 21000;
+  // Int32 parameter values written into the object's container before it is described (id, value).
+  std::vector<std::pair<Int32, Int32>> values;
+};
+
+// Prints one line per entry, indented under its group or tab: kind, id, label in quotes, and "(greyed)" for a
+// disabled parameter. Answers the exit status: 0, 2 when the module cannot be used or registers no generator.
+int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);

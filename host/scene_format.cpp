@@ -1,0 +1,673 @@
+#include "scene_format.h"
+
+#include <tiny_obj_loader.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "c4d_primitives.h"
+
+namespace {
+using json = nlohmann::ordered_json;
+
+// Segment counts above this would make meshes no one can look at; they are refused as input faults.
+constexpr Int64 kMaxSegments = 1000;
+// Object trees deeper than this are refused: the reader and the host walk trees recursively.
+constexpr int kMaxDepth = 500;
+
+// A fault in the scene; carries the place and what is wrong. Caught at the entry points.
+struct SceneFault {
+  std::string place;
+  std::string what;
+};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+class Reader {
+ public:
+  Reader(std::string file, std::string baseDir) : file_(std::move(file)), baseDir_(std::move(baseDir)) {}
+
+  void Document(const json& root, SceneDescription& scene) {
+    if (!root.is_object()) throw SceneFault{"top level", "expected an object with \"document\" and \"objects\""};
+    Allow(root, {"document", "objects"}, "top level");
+    if (root.contains("document")) {
+      const json& d = root["document"];
+      const std::string place = "document";
+      if (!d.is_object()) throw SceneFault{place, "expected an object"};
+      Allow(d, {"fps", "minFrame", "maxFrame"}, place);
+      if (d.contains("fps")) scene.fps = Int(d["fps"], place, "fps");
+      if (d.contains("minFrame")) scene.minFrame = Int(d["minFrame"], place, "minFrame");
+      if (d.contains("maxFrame")) scene.maxFrame = Int(d["maxFrame"], place, "maxFrame");
+      if (scene.fps < 1 || scene.fps > 1000) throw SceneFault{place, "field \"fps\": expected 1 to 1000, got " + std::to_string(scene.fps)};
+      if (scene.minFrame > scene.maxFrame)
+        throw SceneFault{place, "\"minFrame\" " + std::to_string(scene.minFrame) + " lies after \"maxFrame\" " +
+                                    std::to_string(scene.maxFrame)};
+    }
+    if (!root.contains("objects")) throw SceneFault{"top level", "missing field \"objects\""};
+    const json& objects = root["objects"];
+    if (!objects.is_array()) throw SceneFault{"top level", "field \"objects\": expected an array of objects"};
+    for (size_t i = 0; i < objects.size(); ++i)
+      scene.objects.push_back(Object(objects[i], "objects[" + std::to_string(i) + "]", 1));
+    CheckLinks(scene.objects);
+  }
+
+ private:
+  // ---- values -------------------------------------------------------------------------------------------
+  static std::string Field(const std::string& key) { return "field " + Quote(key); }
+
+  static void Allow(const json& obj, std::initializer_list<const char*> keys, const std::string& place) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool known = false;
+      for (const char* k : keys) known = known || it.key() == k;
+      if (!known) throw SceneFault{place, "unknown field " + Quote(it.key())};
+    }
+  }
+
+  static Float Number(const json& v, const std::string& place, const std::string& key) {
+    if (!v.is_number()) throw SceneFault{place, Field(key) + ": expected a number, got " + v.dump()};
+    return v.get<Float>();
+  }
+
+  static Int32 Int(const json& v, const std::string& place, const std::string& key) {
+    return IntLabelled(v, place, Field(key));
+  }
+
+  // label names what holds the value: 'field "x"' or 'parameter "x"'.
+  static Int32 IntLabelled(const json& v, const std::string& place, const std::string& label) {
+    Int64 i = 0;
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<std::uint64_t>();
+      i = u > static_cast<std::uint64_t>(std::numeric_limits<Int64>::max()) ? std::numeric_limits<Int64>::max()
+                                                                            : static_cast<Int64>(u);
+    } else if (v.is_number_integer()) {
+      i = v.get<Int64>();
+    } else if (v.is_number_float() && std::floor(v.get<Float>()) == v.get<Float>() && std::fabs(v.get<Float>()) < 9.0e15) {
+      i = static_cast<Int64>(v.get<Float>());
+    } else {
+      throw SceneFault{place, label + ": expected an integer, got " + v.dump()};
+    }
+    if (i < std::numeric_limits<Int32>::min() || i > std::numeric_limits<Int32>::max())
+      throw SceneFault{place, label + ": " + v.dump() + " does not fit a 32-bit integer"};
+    return static_cast<Int32>(i);
+  }
+
+  static Bool Boolean(const json& v, const std::string& place, const std::string& key) {
+    if (!v.is_boolean()) throw SceneFault{place, Field(key) + ": expected true or false, got " + v.dump()};
+    return v.get<bool>();
+  }
+
+  static std::string Text(const json& v, const std::string& place, const std::string& key) {
+    if (!v.is_string()) throw SceneFault{place, Field(key) + ": expected a string, got " + v.dump()};
+    return v.get<std::string>();
+  }
+
+  static Vector Vec(const json& v, const std::string& place, const std::string& key) {
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+      throw SceneFault{place, Field(key) + ": expected an array of 3 numbers, got " + v.dump()};
+    return Vector(v[0].get<Float>(), v[1].get<Float>(), v[2].get<Float>());
+  }
+
+  static Int32 Segments(const json& v, const std::string& place, const std::string& key, Int32 minimum) {
+    const Int32 n = Int(v, place, key);
+    if (n < minimum || n > kMaxSegments)
+      throw SceneFault{place, Field(key) + ": expected " + std::to_string(minimum) + " to " +
+                                  std::to_string(kMaxSegments) + " segments, got " + std::to_string(n)};
+    return n;
+  }
+
+  static Float Positive(const json& v, const std::string& place, const std::string& key) {
+    const Float f = Number(v, place, key);
+    if (!(f > 0.0)) throw SceneFault{place, Field(key) + ": expected a number above 0, got " + v.dump()};
+    return f;
+  }
+
+  // Placement: either position / rotation (heading, pitch, bank in degrees) / scale, or a matrix.
+  static Matrix Placement(const json& o, const std::string& place) {
+    const bool parts = o.contains("position") || o.contains("rotation") || o.contains("scale");
+    if (o.contains("matrix")) {
+      if (parts) throw SceneFault{place, "give either \"matrix\" or \"position\"/\"rotation\"/\"scale\", not both"};
+      return MatrixValue(o["matrix"], place, "matrix");
+    }
+    Vector pos, hpb, scale(1.0);
+    if (o.contains("position")) pos = Vec(o["position"], place, "position");
+    if (o.contains("rotation")) hpb = Vec(o["rotation"], place, "rotation");
+    if (o.contains("scale")) scale = Vec(o["scale"], place, "scale");
+    return MatrixMove(pos) * HPBToMatrix(Vector(DegToRad(hpb.x), DegToRad(hpb.y), DegToRad(hpb.z))) *
+           MatrixScale(scale);
+  }
+
+  static Matrix MatrixValue(const json& m, const std::string& place, const std::string& key) {
+    if (!m.is_object())
+      throw SceneFault{place, Field(key) + ": expected an object with \"offset\", \"x\", \"y\" and \"z\""};
+    const std::string inner = place + " " + Field(key);
+    Allow(m, {"offset", "x", "y", "z"}, inner);
+    Matrix r;
+    if (m.contains("offset")) r.off = Vec(m["offset"], inner, "offset");
+    if (m.contains("x")) r.v1 = Vec(m["x"], inner, "x");
+    if (m.contains("y")) r.v2 = Vec(m["y"], inner, "y");
+    if (m.contains("z")) r.v3 = Vec(m["z"], inner, "z");
+    return r;
+  }
+
+  // ---- objects ------------------------------------------------------------------------------------------
+  SceneObject Object(const json& o, const std::string& where, int depth) {
+    SceneObject so;
+    so.place = where;
+    if (depth > kMaxDepth) throw SceneFault{where, "objects are nested more than " + std::to_string(kMaxDepth) + " deep"};
+    if (!o.is_object()) throw SceneFault{where, "expected an object, got " + o.dump()};
+    if (!o.contains("name")) throw SceneFault{where, "missing field \"name\""};
+    so.name = Text(o["name"], where, "name");
+    if (so.name.empty()) throw SceneFault{where, "field \"name\": must not be empty"};
+    const std::string place = "object " + Quote(so.name) + " (" + where + ")";
+    so.place = place;
+    Claim(so.name, place);
+    if (!o.contains("type")) throw SceneFault{place, "missing field \"type\""};
+    so.type = Text(o["type"], place, "type");
+
+    static const std::map<std::string, std::vector<const char*>> kFields = {
+        {"null", {}},
+        {"polygon", {"points", "polygons", "obj"}},
+        {"cube", {"size", "segments", "editable"}},
+        {"sphere", {"radius", "segments", "editable"}},
+        {"plane", {"width", "height", "segments", "editable"}},
+        {"spline", {"points", "segments", "closed"}},
+        {"matrix", {"clones", "grid", "displayColor", "displaySize"}},
+        {"vantorel", {"params"}},
+    };
+    auto kind = kFields.find(so.type);
+    if (kind == kFields.end())
+      throw SceneFault{place, "unknown type " + Quote(so.type) +
+                                  " (known: null, polygon, cube, sphere, plane, spline, matrix, vantorel)"};
+    static const char* const kCommon[] = {"name", "type", "position", "rotation", "scale", "matrix",
+                                          "enabled", "children", "tags"};
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      bool known = false;
+      for (const char* k : kCommon) known = known || it.key() == k;
+      for (const char* k : kind->second) known = known || it.key() == k;
+      if (!known) throw SceneFault{place, "unknown field " + Quote(it.key()) + " for type " + Quote(so.type)};
+    }
+
+    so.ml = Placement(o, place);
+    if (o.contains("enabled")) so.enabled = Boolean(o["enabled"], place, "enabled");
+    if (o.contains("editable")) so.editable = Boolean(o["editable"], place, "editable");
+
+    if (so.type == "polygon") PolygonFields(o, place, so);
+    else if (so.type == "cube") CubeFields(o, place, so);
+    else if (so.type == "sphere") {
+      if (o.contains("radius")) so.radius = Positive(o["radius"], place, "radius");
+      so.segments = {o.contains("segments") ? Segments(o["segments"], place, "segments", 3) : 24};
+    } else if (so.type == "plane") {
+      if (o.contains("width")) so.width = Positive(o["width"], place, "width");
+      if (o.contains("height")) so.height = Positive(o["height"], place, "height");
+      so.segments = {1, 1};
+      if (o.contains("segments")) {
+        const json& s = o["segments"];
+        if (!s.is_array() || s.size() != 2)
+          throw SceneFault{place, "field \"segments\": expected an array of 2 counts [width, height], got " + s.dump()};
+        so.segments = {Segments(s[0], place, "segments", 1), Segments(s[1], place, "segments", 1)};
+      }
+    } else if (so.type == "spline") SplineFields(o, place, so);
+    else if (so.type == "matrix") MatrixFields(o, place, so);
+    else if (so.type == "vantorel") ParamFields(o, place, so);
+
+    if (o.contains("tags")) {
+      const json& tags = o["tags"];
+      if (!tags.is_array()) throw SceneFault{place, "field \"tags\": expected an array of tags"};
+      for (size_t i = 0; i < tags.size(); ++i) so.tags.push_back(Tag(tags[i], place + " tags[" + std::to_string(i) + "]", so));
+    }
+    if (o.contains("children")) {
+      const json& children = o["children"];
+      if (!children.is_array()) throw SceneFault{place, "field \"children\": expected an array of objects"};
+      for (size_t i = 0; i < children.size(); ++i)
+        so.children.push_back(Object(children[i], where + ".children[" + std::to_string(i) + "]", depth + 1));
+    }
+    return so;
+  }
+
+  void Claim(const std::string& name, const std::string& place) {
+    auto [it, fresh] = names_.emplace(name, place);
+    if (!fresh) throw SceneFault{place, "name " + Quote(name) + " is already used by " + it->second};
+  }
+
+  void PolygonFields(const json& o, const std::string& place, SceneObject& so) {
+    if (o.contains("obj")) {
+      if (o.contains("points") || o.contains("polygons"))
+        throw SceneFault{place, "give either \"obj\" or \"points\" and \"polygons\", not both"};
+      LoadObj(Text(o["obj"], place, "obj"), place, so);
+      return;
+    }
+    if (!o.contains("points") || !o.contains("polygons"))
+      throw SceneFault{place, "a polygon object needs \"points\" and \"polygons\", or \"obj\""};
+    const json& pts = o["points"];
+    if (!pts.is_array()) throw SceneFault{place, "field \"points\": expected an array of [x, y, z]"};
+    for (size_t i = 0; i < pts.size(); ++i) so.points.push_back(Vec(pts[i], place, "points[" + std::to_string(i) + "]"));
+    const json& polys = o["polygons"];
+    if (!polys.is_array()) throw SceneFault{place, "field \"polygons\": expected an array of index arrays"};
+    const Int64 n = static_cast<Int64>(so.points.size());
+    for (size_t i = 0; i < polys.size(); ++i) {
+      const std::string key = "polygons[" + std::to_string(i) + "]";
+      const json& p = polys[i];
+      if (!p.is_array() || (p.size() != 3 && p.size() != 4))
+        throw SceneFault{place, Field(key) + ": expected 3 or 4 point indices, got " + p.dump()};
+      Int32 idx[4];
+      for (size_t k = 0; k < p.size(); ++k) {
+        idx[k] = Int(p[k], place, key);
+        if (idx[k] < 0 || idx[k] >= n)
+          throw SceneFault{place, Field(key) + ": point index " + std::to_string(idx[k]) + " is outside 0 to " +
+                                      std::to_string(n - 1)};
+      }
+      so.polygons.push_back(p.size() == 3 ? CPolygon(idx[0], idx[1], idx[2]) : CPolygon(idx[0], idx[1], idx[2], idx[3]));
+    }
+  }
+
+  void LoadObj(const std::string& name, const std::string& place, SceneObject& so) {
+    std::filesystem::path path(name);
+    if (path.is_relative()) path = std::filesystem::path(baseDir_) / path;
+    const std::string shown = path.lexically_normal().string();
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec))
+      throw SceneFault{place, "field \"obj\": cannot read OBJ file " + shown};
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false;
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    std::stringstream text;
+    text << in.rdbuf();
+    // Materials are not read: the host only needs the surface.
+    if (!reader.ParseFromString(text.str(), "", config)) {
+      std::string why = reader.Error();
+      while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+      throw SceneFault{place, "field \"obj\": cannot read OBJ file " + shown + (why.empty() ? "" : ": " + why)};
+    }
+    const auto& v = reader.GetAttrib().vertices;
+    for (size_t i = 0; i + 2 < v.size(); i += 3) so.points.emplace_back(v[i], v[i + 1], v[i + 2]);
+    const Int32 n = static_cast<Int32>(so.points.size());
+    for (const auto& shape : reader.GetShapes()) {
+      size_t at = 0;
+      for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
+        const size_t count = shape.mesh.num_face_vertices[f];
+        std::vector<Int32> idx;
+        for (size_t k = 0; k < count; ++k) idx.push_back(shape.mesh.indices[at + k].vertex_index);
+        at += count;
+        for (Int32 i : idx)
+          if (i < 0 || i >= n)
+            throw SceneFault{place, "field \"obj\": OBJ file " + shown + " has a face with a vertex outside its list"};
+        if (count == 3) so.polygons.emplace_back(idx[0], idx[1], idx[2]);
+        else if (count == 4) so.polygons.emplace_back(idx[0], idx[1], idx[2], idx[3]);
+        else if (count > 4)  // larger faces become a fan of triangles
+          for (size_t k = 1; k + 1 < count; ++k) so.polygons.emplace_back(idx[0], idx[k], idx[k + 1]);
+      }
+    }
+    if (so.polygons.empty()) throw SceneFault{place, "field \"obj\": OBJ file " + shown + " holds no faces"};
+  }
+
+  static void CubeFields(const json& o, const std::string& place, SceneObject& so) {
+    if (o.contains("size")) {
+      so.size = Vec(o["size"], place, "size");
+      if (!(so.size.x > 0.0 && so.size.y > 0.0 && so.size.z > 0.0))
+        throw SceneFault{place, "field \"size\": every edge length must be above 0, got " + o["size"].dump()};
+    }
+    so.segments = {1, 1, 1};
+    if (o.contains("segments")) {
+      const json& s = o["segments"];
+      if (!s.is_array() || s.size() != 3)
+        throw SceneFault{place, "field \"segments\": expected an array of 3 counts [x, y, z], got " + s.dump()};
+      for (size_t k = 0; k < 3; ++k) so.segments[k] = Segments(s[k], place, "segments", 1);
+    }
+  }
+
+  static void SplineFields(const json& o, const std::string& place, SceneObject& so) {
+    if (!o.contains("points")) throw SceneFault{place, "missing field \"points\""};
+    const json& pts = o["points"];
+    if (!pts.is_array()) throw SceneFault{place, "field \"points\": expected an array of [x, y, z]"};
+    for (size_t i = 0; i < pts.size(); ++i) so.points.push_back(Vec(pts[i], place, "points[" + std::to_string(i) + "]"));
+    if (o.contains("closed")) so.closed = Boolean(o["closed"], place, "closed");
+    if (o.contains("segments")) {
+      const json& s = o["segments"];
+      if (!s.is_array()) throw SceneFault{place, "field \"segments\": expected an array of point counts"};
+      Int64 sum = 0;
+      for (size_t i = 0; i < s.size(); ++i) {
+        const Int32 c = Int(s[i], place, "segments");
+        if (c < 1) throw SceneFault{place, "field \"segments\": every segment needs at least 1 point, got " + std::to_string(c)};
+        so.segments.push_back(c);
+        sum += c;
+      }
+      if (sum != static_cast<Int64>(so.points.size()))
+        throw SceneFault{place, "field \"segments\": the counts add up to " + std::to_string(sum) + ", but there are " +
+                                    std::to_string(so.points.size()) + " points"};
+    } else if (!so.points.empty()) {
+      so.segments = {static_cast<Int32>(so.points.size())};
+    }
+  }
+
+  static void MatrixFields(const json& o, const std::string& place, SceneObject& so) {
+    if (o.contains("displayColor")) so.displayColor = Vec(o["displayColor"], place, "displayColor");
+    if (o.contains("displaySize")) so.displaySize = Vec(o["displaySize"], place, "displaySize");
+    if (o.contains("clones") == o.contains("grid"))
+      throw SceneFault{place, "a matrix object needs either \"clones\" or \"grid\""};
+    if (o.contains("clones")) {
+      const json& clones = o["clones"];
+      if (!clones.is_array()) throw SceneFault{place, "field \"clones\": expected an array of clones"};
+      for (size_t i = 0; i < clones.size(); ++i) {
+        const json& c = clones[i];
+        const std::string at = place + " clones[" + std::to_string(i) + "]";
+        if (!c.is_object()) throw SceneFault{at, "expected an object, got " + c.dump()};
+        Allow(c, {"matrix", "position", "rotation", "scale", "enabled", "color"}, at);
+        SceneClone clone;
+        clone.matrix = Placement(c, at);
+        if (c.contains("enabled")) clone.enabled = Boolean(c["enabled"], at, "enabled");
+        if (c.contains("color")) clone.color = Vec(c["color"], at, "color");
+        so.clones.push_back(clone);
+      }
+      return;
+    }
+    const json& g = o["grid"];
+    const std::string at = place + " grid";
+    if (!g.is_object()) throw SceneFault{place, "field \"grid\": expected an object with \"count\" and \"spacing\""};
+    Allow(g, {"count", "spacing", "color"}, at);
+    Int32 count[3] = {1, 1, 1};
+    if (g.contains("count")) {
+      const json& c = g["count"];
+      if (!c.is_array() || c.size() != 3) throw SceneFault{at, "field \"count\": expected an array of 3 counts, got " + c.dump()};
+      for (size_t k = 0; k < 3; ++k) count[k] = Segments(c[k], at, "count", 1);
+    }
+    if (Int64(count[0]) * count[1] * count[2] > 100000) throw SceneFault{at, "field \"count\": more than 100000 clones"};
+    const Vector spacing = g.contains("spacing") ? Vec(g["spacing"], at, "spacing") : Vector(100.0);
+    const Vector color = g.contains("color") ? Vec(g["color"], at, "color") : Vector(1.0);
+    // Centred on the object's origin; x runs fastest, then y, then z.
+    for (Int32 z = 0; z < count[2]; ++z)
+      for (Int32 y = 0; y < count[1]; ++y)
+        for (Int32 x = 0; x < count[0]; ++x) {
+          SceneClone clone;
+          clone.matrix.off = Vector(spacing.x * (x - (count[0] - 1) * 0.5), spacing.y * (y - (count[1] - 1) * 0.5),
+                                    spacing.z * (z - (count[2] - 1) * 0.5));
+          clone.color = color;
+          so.clones.push_back(clone);
+        }
+  }
+
+  // ---- generator parameters -----------------------------------------------------------------------------
+  static void ParamFields(const json& o, const std::string& place, SceneObject& so) {
+    if (!o.contains("params")) return;
+    const json& params = o["params"];
+    if (!params.is_object()) throw SceneFault{place, "field \"params\": expected an object of name: value"};
+    for (auto it = params.begin(); it != params.end(); ++it) {
+      const std::string key = it.key();
+      const std::string at = place + " params";
+      const GeneratorParam* known = nullptr;
+      Int32 id = 0;
+      if (!key.empty() && (std::isdigit(static_cast<unsigned char>(key[0])) || key[0] == '-')) {
+        try {
+          size_t used = 0;
+          const long long v = std::stoll(key, &used);
+          if (used != key.size() || v < std::numeric_limits<Int32>::min() || v > std::numeric_limits<Int32>::max())
+            throw std::invalid_argument(key);
+          id = static_cast<Int32>(v);
+        } catch (const std::exception&) {
+          throw SceneFault{at, "unknown parameter " + Quote(key)};
+        }
+        known = FindGeneratorParam(id);
+      } else {
+        known = FindGeneratorParam(key);
+        if (!known) throw SceneFault{at, "unknown parameter " + Quote(key)};
+        id = known->id;
+      }
+      for (const SceneParam& p : so.params)
+        if (p.id == id) throw SceneFault{at, "parameter " + Quote(key) + " is given twice (also as " + Quote(p.key) + ")"};
+      SceneParam p;
+      p.id = id;
+      p.key = key;
+      p.kind = known ? known->kind : InferKind(it.value(), at, key);
+      Value(it.value(), at, p);
+      so.params.push_back(std::move(p));
+    }
+  }
+
+  // A parameter given by an id that has no name: its kind follows from the value.
+  static ParamKind InferKind(const json& v, const std::string& place, const std::string& key) {
+    if (v.is_boolean()) return ParamKind::Bool;
+    if (v.is_number_integer() || v.is_number_unsigned()) return ParamKind::Int32;
+    if (v.is_number_float()) return ParamKind::Float;
+    if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) return ParamKind::Vector;
+    if (v.is_string() || v.is_null()) return ParamKind::ObjectLink;
+    throw SceneFault{place, "parameter " + Quote(key) +
+                                ": cannot tell the type of " + v.dump() + " (give true/false, a number, [x, y, z] or an object name)"};
+  }
+
+  static void Value(const json& v, const std::string& place, SceneParam& p) {
+    const std::string key = p.key;
+    auto wrong = [&]() {
+      return SceneFault{place, "parameter " + Quote(key) + ": expected " + DescribeParamKind(p.kind) + ", got " + v.dump()};
+    };
+    switch (p.kind) {
+      case ParamKind::Int32:
+        if (!v.is_number()) throw wrong();
+        p.i = IntLabelled(v, place, "parameter " + Quote(key));
+        break;
+      case ParamKind::Float:
+      case ParamKind::Time:
+        if (!v.is_number()) throw wrong();
+        p.f = v.get<Float>();
+        break;
+      case ParamKind::Bool:
+        if (!v.is_boolean()) throw wrong();
+        p.b = v.get<bool>();
+        break;
+      case ParamKind::Vector:
+        if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) throw wrong();
+        p.v = Vector(v[0].get<Float>(), v[1].get<Float>(), v[2].get<Float>());
+        break;
+      case ParamKind::ObjectLink:
+      case ParamKind::TagLink:
+        if (v.is_null()) break;
+        if (!v.is_string()) throw wrong();
+        p.names = {v.get<std::string>()};
+        break;
+      case ParamKind::ObjectList:
+        if (!v.is_array()) throw wrong();
+        for (const json& n : v) {
+          if (!n.is_string()) throw wrong();
+          p.names.push_back(n.get<std::string>());
+        }
+        break;
+      case ParamKind::FieldList:
+        if (!v.is_array()) throw wrong();
+        for (size_t i = 0; i < v.size(); ++i) p.layers.push_back(Layer(v[i], place + " " + Quote(key) + "[" + std::to_string(i) + "]"));
+        break;
+      case ParamKind::Button:
+        throw SceneFault{place, "parameter " + Quote(key) + " is a button and holds no value"};
+    }
+  }
+
+  static SceneFieldLayer Layer(const json& l, const std::string& place) {
+    if (!l.is_object()) throw SceneFault{place, "expected a field layer object, got " + l.dump()};
+    SceneFieldLayer layer;
+    layer.place = place;
+    if (!l.contains("type")) throw SceneFault{place, "missing field \"type\""};
+    layer.type = Text(l["type"], place, "type");
+    if (layer.type == "constant") Allow(l, {"type", "strength", "enabled", "value"}, place);
+    else if (layer.type == "linear") Allow(l, {"type", "strength", "enabled", "origin", "axis", "length"}, place);
+    else if (layer.type == "spherical") Allow(l, {"type", "strength", "enabled", "center", "radius"}, place);
+    else if (layer.type == "object") Allow(l, {"type", "strength", "enabled", "object", "radius"}, place);
+    else throw SceneFault{place, "unknown field layer type " + Quote(layer.type) + " (known: constant, linear, spherical, object)"};
+    if (l.contains("strength")) layer.strength = Number(l["strength"], place, "strength");
+    if (l.contains("enabled")) layer.enabled = Boolean(l["enabled"], place, "enabled");
+    if (l.contains("value")) layer.value = Number(l["value"], place, "value");
+    if (l.contains("origin")) layer.origin = Vec(l["origin"], place, "origin");
+    if (l.contains("axis")) layer.axis = Vec(l["axis"], place, "axis");
+    if (l.contains("length")) layer.length = Number(l["length"], place, "length");
+    if (l.contains("center")) layer.center = Vec(l["center"], place, "center");
+    if (l.contains("radius")) layer.radius = Number(l["radius"], place, "radius");
+    if (layer.type == "object") {
+      if (!l.contains("object")) throw SceneFault{place, "missing field \"object\""};
+      layer.object = Text(l["object"], place, "object");
+    }
+    return layer;
+  }
+
+  // ---- tags -----------------------------------------------------------------------------------------------
+  SceneTag Tag(const json& t, const std::string& where, const SceneObject& owner) {
+    if (!t.is_object()) throw SceneFault{where, "expected a tag object, got " + t.dump()};
+    SceneTag tag;
+    tag.place = where;
+    if (t.contains("name")) {
+      tag.name = Text(t["name"], where, "name");
+      if (tag.name.empty()) throw SceneFault{where, "field \"name\": must not be empty"};
+      tag.place = "tag " + Quote(tag.name) + " (" + where + ")";
+      Claim(tag.name, tag.place);
+    }
+    if (!t.contains("type")) throw SceneFault{tag.place, "missing field \"type\""};
+    tag.type = Text(t["type"], tag.place, "type");
+    if (tag.type == "polygonSelection") {
+      Allow(t, {"name", "type", "polygons"}, tag.place);
+      if (!t.contains("polygons")) throw SceneFault{tag.place, "missing field \"polygons\""};
+      const json& polys = t["polygons"];
+      if (!polys.is_array()) throw SceneFault{tag.place, "field \"polygons\": expected an array of polygon indices"};
+      const Int64 count = PolygonCount(owner);
+      if (count < 0)
+        throw SceneFault{tag.place, "a polygon selection belongs on a polygon object or an editable primitive, not on a " +
+                                        owner.type + " object"};
+      if (owner.type != "polygon" && !owner.editable)
+        throw SceneFault{tag.place, "a polygon selection needs polygons of the object's own: give the " + owner.type +
+                                        " \"editable\": true"};
+      for (const json& p : polys) {
+        const Int32 i = Int(p, tag.place, "polygons");
+        if (i < 0 || i >= count)
+          throw SceneFault{tag.place, "field \"polygons\": polygon index " + std::to_string(i) + " is outside 0 to " +
+                                          std::to_string(count - 1)};
+        tag.polygons.push_back(i);
+      }
+    } else if (tag.type == "smoothing") {
+      Allow(t, {"name", "type", "angle", "limit"}, tag.place);
+      tag.angle = DegToRad(80.0);
+      if (t.contains("angle")) tag.angle = DegToRad(Number(t["angle"], tag.place, "angle"));
+      if (t.contains("limit")) tag.limitAngle = Boolean(t["limit"], tag.place, "limit");
+    } else {
+      throw SceneFault{tag.place, "unknown tag type " + Quote(tag.type) + " (known: polygonSelection, smoothing)"};
+    }
+    return tag;
+  }
+
+  // The polygon count of an object as the host will see it, or -1 when it has no polygons of its own.
+  static Int64 PolygonCount(const SceneObject& so) {
+    if (so.type == "polygon") return static_cast<Int64>(so.polygons.size());
+    Int32 type = 0;
+    if (so.type == "cube") type = Ocube;
+    else if (so.type == "sphere") type = Osphere;
+    else if (so.type == "plane") type = Oplane;
+    else return -1;
+    BaseObject* probe = BaseObject::Alloc(type);
+    BaseContainer* bc = probe->GetDataInstance();
+    if (type == Ocube) {
+      bc->SetInt32(PRIM_CUBE_SUBX, so.segments[0]);
+      bc->SetInt32(PRIM_CUBE_SUBY, so.segments[1]);
+      bc->SetInt32(PRIM_CUBE_SUBZ, so.segments[2]);
+    } else if (type == Osphere) {
+      bc->SetInt32(PRIM_SPHERE_SUB, so.segments[0]);
+    } else {
+      bc->SetInt32(PRIM_PLANE_SUBW, so.segments[0]);
+      bc->SetInt32(PRIM_PLANE_SUBH, so.segments[1]);
+    }
+    Int32 points = 0, polygons = 0;
+    PrimitiveMeshSize(probe, points, polygons);
+    BaseObject::Free(probe);
+    return polygons;
+  }
+
+  // ---- links --------------------------------------------------------------------------------------------
+  void CheckLinks(const std::vector<SceneObject>& objects) {
+    for (const SceneObject& so : objects) {
+      for (const SceneParam& p : so.params) {
+        const std::string at = so.place + " params";
+        for (const std::string& name : p.names) {
+          auto it = names_.find(name);
+          if (it == names_.end())
+            throw SceneFault{at, "parameter " + Quote(p.key) + ": no object or tag is named " + Quote(name)};
+          const bool isTag = it->second.rfind("tag ", 0) == 0;
+          if (p.kind == ParamKind::TagLink && !isTag)
+            throw SceneFault{at, "parameter " + Quote(p.key) + ": " + Quote(name) + " is an object, expected a tag"};
+          if (p.kind != ParamKind::TagLink && isTag)
+            throw SceneFault{at, "parameter " + Quote(p.key) + ": " + Quote(name) + " is a tag, expected an object"};
+        }
+        for (const SceneFieldLayer& l : p.layers) {
+          if (l.object.empty()) continue;
+          auto it = names_.find(l.object);
+          if (it == names_.end()) throw SceneFault{l.place, "field \"object\": no object is named " + Quote(l.object)};
+          if (it->second.rfind("tag ", 0) == 0)
+            throw SceneFault{l.place, "field \"object\": " + Quote(l.object) + " is a tag, expected an object"};
+        }
+      }
+      CheckLinks(so.children);
+    }
+  }
+
+  std::string file_;
+  std::string baseDir_;
+  std::map<std::string, std::string> names_;  // name -> place of its owner
+};
+
+// Line and column (both from 1) of a byte offset in text.
+void LineColumn(const std::string& text, size_t byte, size_t& line, size_t& column) {
+  line = 1;
+  column = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+}
+}  // namespace
+
+bool ParseSceneText(const std::string& text, const std::string& file, SceneDescription& scene, std::string& error) {
+  scene = SceneDescription();
+  scene.file = file;
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // nlohmann counts the byte it stopped at from 1.
+    size_t line = 0, column = 0;
+    LineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
+    std::string why = e.what();
+    const size_t colon = why.find(": ", why.find("parse error"));
+    if (colon != std::string::npos) why = why.substr(colon + 2);
+    error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": malformed JSON: " + why;
+    return false;
+  }
+  const std::string baseDir = std::filesystem::path(file).parent_path().string();
+  try {
+    Reader(file, baseDir).Document(root, scene);
+  } catch (const SceneFault& f) {
+    error = file + ": " + f.place + ": " + f.what;
+    scene = SceneDescription();
+    return false;
+  }
+  return true;
+}
+
+bool ReadSceneFile(const std::string& path, SceneDescription& scene, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = path + ": is a directory, not a scene file";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path + ": cannot read the scene file";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseSceneText(text.str(), path, scene, error);
+}

@@ -1,0 +1,70 @@
+#include "c4d_description.h"
+
+#include "c4d_general.h"
+
+BaseContainer GetCustomDataTypeDefault(Int32 type) {
+  BaseContainer bc(type);
+  switch (type) {
+    case DTYPE_LONG:
+    case DTYPE_REAL:
+    case DTYPE_TIME:
+    case DTYPE_VECTOR:
+    case DTYPE_BOOL: bc.SetBool(DESC_ANIMATE, true); break;
+    default: break;
+  }
+  return bc;
+}
+
+Description* Description::Alloc() { return new Description(); }
+
+void Description::Free(Description*& d) {
+  delete d;
+  d = nullptr;
+}
+
+Bool Description::LoadDescription(Int32 type) {
+  const ObjectPluginInfo* plugin = FindObjectPlugin(type);
+  if (!plugin || plugin->description.IsEmpty()) return false;
+  resource_ = plugin->description;
+  return true;
+}
+
+Bool Description::SetParameter(const DescID& id, const BaseContainer& settings, const DescID& parent) {
+  if (id.GetDepth() == 0) return false;
+  if (failAfter_ == 0) return false;
+  if (failAfter_ > 0) --failAfter_;
+  submissions_.push_back(DescriptionEntry{id, settings, parent});
+  for (auto& e : entries_) {
+    if (e.id == id) {
+      e.settings = settings;
+      e.parent = parent;
+      return true;
+    }
+  }
+  entries_.push_back(DescriptionEntry{id, settings, parent});
+  return true;
+}
+
+const DescriptionEntry* Description::FindEntry(Int32 id) const {
+  for (const auto& e : entries_)
+    if (e.id.GetFirstId() == id) return &e;
+  return nullptr;
+}
+
+const BaseContainer* Description::GetParameterI(const DescID& id) const {
+  for (const auto& e : entries_)
+    if (e.id == id) return &e.settings;
+  return nullptr;
+}
+
+std::vector<Int32> Description::GetChildIds(Int32 parentId) const {
+  std::vector<Int32> ids;
+  for (const auto& e : entries_)
+    if (e.parent.GetDepth() > 0 && e.parent.GetFirstId() == parentId) ids.push_back(e.id.GetFirstId());
+  return ids;
+}
+
+Bool GetNodeDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
+  if (!node || !description || !node->GetNodeData()) return false;
+  return node->GetNodeData()->GetDDescription(node, description, flags);
+}
