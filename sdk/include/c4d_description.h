@@ -2,6 +2,7 @@
 // for a node, each an id, a settings container and a parent. A node's plug-in fills one in GetDDescription.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "c4d_baselist.h"
@@ -111,6 +112,12 @@ class SDK_EXPORT Description {
   // Ids (first levels) of the entries whose parent's first level is parentId, in order.
   std::vector<Int32> GetChildIds(Int32 parentId) const;
 
+  // Walks the entries in order: BrowseInit hands out a walk, each BrowseGetNext the next entry's settings, id and
+  // parent until it answers false, and BrowseFree ends the walk.
+  void* BrowseInit();
+  Bool BrowseGetNext(void* walk, const BaseContainer** settings, DescID& id, DescID& groupid) const;
+  void BrowseFree(void*& walk);
+
   // Host hook for tests: the next n calls of SetParameter succeed, every later one answers false; -1 never fails.
   void FailSetParameterAfter(Int32 n) { failAfter_ = n; }
 
@@ -123,6 +130,15 @@ class SDK_EXPORT Description {
   Int32 failAfter_ = -1;
 };
 
-// Host side: asks the node's plug-in for its description (its GetDDescription); false when the node has no
-// plug-in data or the plug-in answers false.
+// Host side: the node's description: what its plug-in gives (its GetDDescription), or for a built-in kind without
+// plug-in data what the kind registered (DescriptionTypes); false when there is neither or the answer is false.
 SDK_EXPORT Bool GetNodeDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags);
+
+// The descriptions of built-in node kinds, by type. A kind registers its filler once, from its own source file.
+class SDK_EXPORT DescriptionTypes {
+ public:
+  using Fill = std::function<Bool(Description*)>;
+  static void Add(Int32 type, Fill fill);
+  // The filler of a type, or null.
+  static const Fill* Find(Int32 type);
+};

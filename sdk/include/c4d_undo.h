@@ -11,6 +11,7 @@ enum class UNDOTYPE : Int32 {
   CHANGE = 40,        // the node with its children, before a change
   CHANGE_SMALL = 42,  // the node's parameters only, before a change
   NEWOBJ = 44,        // a node that was just inserted
+  DELETEOBJ = 45,     // a node about to be removed
 };
 
 // One recorded call: the start or end of an undo group, or one step.

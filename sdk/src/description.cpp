@@ -1,5 +1,8 @@
 #include "c4d_description.h"
 
+#include <map>
+#include <utility>
+
 #include "c4d_general.h"
 
 BaseContainer GetCustomDataTypeDefault(Int32 type) {
@@ -65,6 +68,43 @@ std::vector<Int32> Description::GetChildIds(Int32 parentId) const {
 }
 
 Bool GetNodeDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  if (!node || !description || !node->GetNodeData()) return false;
-  return node->GetNodeData()->GetDDescription(node, description, flags);
+  if (!node || !description) return false;
+  if (node->GetNodeData()) return node->GetNodeData()->GetDDescription(node, description, flags);
+  const DescriptionTypes::Fill* fill = DescriptionTypes::Find(node->GetType());
+  return fill && (*fill)(description);
+}
+
+namespace {
+std::map<Int32, DescriptionTypes::Fill>& Fillers() {
+  static std::map<Int32, DescriptionTypes::Fill> fillers;
+  return fillers;
+}
+// One walk over a description's entries: the index of the next entry.
+struct DescriptionWalk {
+  size_t next = 0;
+};
+}  // namespace
+
+void DescriptionTypes::Add(Int32 type, Fill fill) { Fillers()[type] = std::move(fill); }
+
+const DescriptionTypes::Fill* DescriptionTypes::Find(Int32 type) {
+  auto it = Fillers().find(type);
+  return it == Fillers().end() ? nullptr : &it->second;
+}
+
+void* Description::BrowseInit() { return new DescriptionWalk(); }
+
+Bool Description::BrowseGetNext(void* walk, const BaseContainer** settings, DescID& id, DescID& groupid) const {
+  auto* w = static_cast<DescriptionWalk*>(walk);
+  if (!w || w->next >= entries_.size()) return false;
+  const DescriptionEntry& e = entries_[w->next++];
+  if (settings) *settings = &e.settings;
+  id = e.id;
+  groupid = e.parent;
+  return true;
+}
+
+void Description::BrowseFree(void*& walk) {
+  delete static_cast<DescriptionWalk*>(walk);
+  walk = nullptr;
 }

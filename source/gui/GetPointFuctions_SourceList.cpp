@@ -2,6 +2,9 @@
 #include "GetPointFuctions_SourceList.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "c4d_particlesystem.h"
 
 namespace {
 
@@ -75,6 +78,117 @@ Bool UpdateSourceTagNames(BaseObject* owner, const InExcludeData* list) {
     }
   }
   return true;
+}
+
+Bool AddSourceListDescription(BaseObject* owner, Description* description, Int32 listId, DescID parentGroup,
+                              Int32 showAllUsedPointsId, Int32 alwaysShowPointsId, const InExcludeData* list) {
+  if (!description) return true;
+  const DescID* single = description->GetSingleDescID();
+  // Adds one of the list's own entries when it is asked for; false when the description refuses it.
+  auto add = [&](Int32 id, Int32 type, const BaseContainer& settings) {
+    const DescID entry(DescLevel(id, type, 0));
+    if (single && !entry.IsPartOf(*single, nullptr)) return true;
+    return description->SetParameter(entry, settings, parentGroup);
+  };
+  for (const auto& [id, name] : {std::pair<Int32, const char*>{showAllUsedPointsId, "Show All Used Points"},
+                                 std::pair<Int32, const char*>{alwaysShowPointsId, "Always Show Points"}}) {
+    if (id == 0) continue;
+    BaseContainer bc = GetCustomDataTypeDefault(DTYPE_BOOL);
+    bc.SetString(DESC_NAME, String(name));
+    if (!add(id, DTYPE_BOOL, bc)) return true;
+  }
+
+  BaseContainer bc = GetCustomDataTypeDefault(ID_INEXCLUDE_DATATYPE);
+  bc.SetString(DESC_NAME, String("Objects"));
+  BaseContainer accept;
+  accept.SetInt32(5155, 1);  // any object
+  accept.SetInt32(Oparticlegroup, 1);
+  bc.SetContainer(DESC_ACCEPT, accept);
+  bc.SetBool(DESC_GUIOPEN, false);
+  bc.SetBool(2066, true);
+  bc.SetInt32(2068, 150);
+  bc.SetInt32(2065, 3);
+  bc.SetInt32(2000, 2);  // two icon flags per entry, each with its pair of icons
+  bc.SetInt32(2001, 300000131);
+  bc.SetInt32(2002, 300000130);
+  bc.SetInt32(2003, 1037025);
+  bc.SetInt32(2004, 1037026);
+  if (!add(listId, ID_INEXCLUDE_DATATYPE, bc)) return true;
+
+  // The primary tag's own parameters, shown inline; the first entry of its description is its base group.
+  if (!list || !owner) return true;
+  const BaseArray<BaseTag*> tags = CheckedTags(owner, list, owner->GetDocument());
+  if (tags.IsEmpty()) return true;
+  Description* tagDescription = Description::Alloc();
+  if (!tagDescription) return true;
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+  if (GetNodeDescription(tags[0], tagDescription, flags)) {
+    void* walk = tagDescription->BrowseInit();
+    const BaseContainer* settings = nullptr;
+    DescID id, group;
+    bool first = true;
+    while (tagDescription->BrowseGetNext(walk, &settings, id, group)) {
+      if (first) {
+        first = false;
+        continue;
+      }
+      if (settings && !description->SetParameter(id, *settings, group)) break;
+    }
+    tagDescription->BrowseFree(walk);
+  }
+  Description::Free(tagDescription);
+  return true;
+}
+
+namespace {
+
+// Deletes every settings tag of the owner whose object is gone; answers whether a settings tag links element.
+bool DeleteOrphans(BaseObject* owner, const GeListNode* element) {
+  BaseDocument* doc = owner->GetDocument();
+  bool linked = false;
+  for (BaseTag* tag = owner->GetFirstTag(), *next = nullptr; tag; tag = next) {
+    next = tag->GetNext();
+    if (!IsSettingsTag(tag)) continue;
+    BaseList2D* link = tag->GetDataInstance()->GetLink(SourceSettingsTag::TagSourceLink, doc);
+    if (!link) {
+      if (doc) doc->AddUndo(UNDOTYPE::DELETEOBJ, tag);
+      tag->Remove();
+      BaseTag::Free(tag);
+    } else if (element && link == element) {
+      linked = true;
+    }
+  }
+  return linked;
+}
+
+bool IsDropOnList(const DescriptionCheckDragAndDrop* drop, Int32 listId) {
+  return drop && drop->id.GetDepth() > 0 && drop->id[0].id == listId && drop->element;
+}
+
+}  // namespace
+
+void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheckDragAndDrop* drop, Int32 listId,
+                                       Int32 creatorValue) {
+  if (!owner || !IsDropOnList(drop, listId)) return;
+  if (DeleteOrphans(owner, drop->element)) return;
+  auto* element = dynamic_cast<BaseList2D*>(drop->element);
+  if (!element) return;
+  BaseTag* tag = BaseTag::Alloc(SourceSettingsTag::Type);
+  if (!tag) return;
+  BaseContainer* bc = tag->GetDataInstance();
+  bc->SetLink(SourceSettingsTag::TagSourceLink, element);
+  bc->SetInt32(SourceSettingsTag::TagSplineMode, 1);
+  bc->SetInt32(SourceSettingsTag::TagPolygonMode, 1);
+  bc->SetInt32(SourceSettingsTag::TagListParameter, listId);
+  bc->SetInt32(SourceSettingsTag::TagCreatorValue, creatorValue);
+  tag->SetName(element->GetName());
+  owner->InsertTag(tag, nullptr);
+  if (BaseDocument* doc = owner->GetDocument()) doc->AddUndo(UNDOTYPE::NEWOBJ, tag);
+}
+
+void RemoveOrphanSettingsTags(BaseObject* owner, const DescriptionCheckDragAndDrop* drop, Int32 listId) {
+  if (!owner || !IsDropOnList(drop, listId)) return;
+  DeleteOrphans(owner, nullptr);
 }
 
 BaseTag* GetSettingsTagForDescId(BaseObject* owner, DescID id, const InExcludeData* list, BaseDocument* doc) {

@@ -5,6 +5,8 @@
 
 #include "GetPointFuctions_Points.h"
 #include "c4d_basedraw.h"
+#include "c4d_description.h"
+#include "c4d_messages.h"
 
 // Appends, in list order, the object of every entry whose data container holds the Bool 10 true and whose object
 // exists. A null list adds nothing. Always true.
@@ -19,6 +21,23 @@ Bool FindSettingsTagsForObjects(BaseObject* owner, const BaseArray<BaseObject*>&
 // and, when there are several such tags, reads "<count> Elements"; every other tag carries its object's name.
 // Nothing happens for a null list. Always true.
 Bool UpdateSourceTagNames(BaseObject* owner, const InExcludeData* list);
+
+// Adds the list's entries to the owner's description under parentGroup: the Bools "Show All Used Points" and
+// "Always Show Points" (each only when its id is not 0) and the in/exclude list "Objects" (listId), each only when
+// the description asks for all ids or for that one. With a list, the parameters of the primary settings tag follow
+// inline under their own ids. A refused entry ends the additions. Always true.
+Bool AddSourceListDescription(BaseObject* owner, Description* description, Int32 listId, DescID parentGroup,
+                              Int32 showAllUsedPointsId, Int32 alwaysShowPointsId, const InExcludeData* list);
+
+// On a drop check for the list (listId): deletes the owner's orphaned settings tags and, unless a settings tag
+// already links the dragged element, gives it a new one (first on the owner, named after it, both modes 1, with
+// listId and creatorValue). Records an undo step for each deleted and each new tag; opens no undo group. The
+// record's answer is left as it is.
+void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheckDragAndDrop* drop, Int32 listId,
+                                       Int32 creatorValue);
+
+// On a drop check for the list (listId): deletes the owner's orphaned settings tags, with an undo step each.
+void RemoveOrphanSettingsTags(BaseObject* owner, const DescriptionCheckDragAndDrop* drop, Int32 listId);
 
 // The settings tag that an inline parameter id (first level from 5000 to 5500) belongs to: the primary tag of the
 // checked list objects. Null for any other id, without a list, or when the checked objects have no common tag.
