@@ -213,7 +213,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       return kRunFailed;
     }
     SceneEvaluator evaluator(doc.get());
-    for (Int32 f = first; f <= last; ++f) {
+    for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32
+      const Int32 f = static_cast<Int32>(at);
       frames.push_back(evaluator.Evaluate(f));
       for (const GeneratorFrame& g : frames.back().generators)
         err << "frame " << f << ": \"" << g.name << "\": " << Describe(g.output) << "\n";

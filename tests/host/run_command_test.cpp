@@ -113,6 +113,18 @@ TEST(RunCommandTest, JsonOnStandardOutputAndFilesInTheOutputDirectory) {
   EXPECT_FALSE(fs::exists(dir.path / "pictures" / "frame0001_top.png.part"));
 }
 
+TEST(RunCommandTest, TheLargestFrameIsTheLastOne) {
+  // The frame loop must stop after the largest 32-bit frame instead of running past it.
+  TempDir dir("run_last_frame");
+  WriteText(dir.path / "scene.json", R"({"document": {"minFrame": 2147483646, "maxFrame": 2147483647},
+                                         "objects": [{"name": "V", "type": "vantorel"}]})");
+  const HostRun run = RunHost({"run", (dir.path / "scene.json").string(), "--json", "-"}, dir.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  ASSERT_EQ(j["frames"].size(), 2u);
+  EXPECT_EQ(j["frames"][1]["frame"], 2147483647);
+}
+
 TEST(RunCommandTest, DefaultsAndFrameRanges) {
   Int32 a = 0, b = 0;
   EXPECT_TRUE(ParseFrameRange("3:7", a, b));
