@@ -167,6 +167,11 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       err << me << "--json " << options.json << ": is a directory\n";
       return kRunBadInput;
     }
+    // The scene file is only read.
+    if (fs::exists(options.json, ec) && fs::equivalent(options.json, options.scene, ec)) {
+      err << me << "--json " << options.json << ": is the scene file, which the run only reads\n";
+      return kRunBadInput;
+    }
   }
 
   // Start the module as the host does.

@@ -42,6 +42,7 @@ TEST(RunCommandTest, BadInputIsReportedWithStatusTwoAndWritesNothing) {
       {"frames reversed", "", {"--frames", "3:1"}, "good.json: --frames 3:1: the first frame lies after the last"},
       {"frames text", "", {"--frames", "a:b"}, "--frames a:b: expected A:B or A"},
       {"view", "", {"--view", "bottom"}, "--view bottom: expected front, top, side or perspective"},
+      {"json onto the scene", "", {"--json", (dir.path / "good.json").string()}, "is the scene file, which the run only reads"},
       {"missing scene", "-", {}, "none.json: cannot read the scene file"},
       {"module", "", {"--module", (dir.path / "nope.xdl64").string()}, "module file not found"},
   };
