@@ -194,3 +194,18 @@ TEST(TracePath, BevelRunsOnTheTracedPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TracePath, NothingOfAnEarlierPathCarriesOver) {
+  // Left over from an earlier path: nine short moves in a row and a nudge. Kept, the nudge would accept the
+  // first move (of length 0, 0.05 above the floor) and the count would reach the threshold of 10 at once.
+  const Vector start(0, 0.05, 0);
+  Tracer t;
+  t.colliders.Add(MakePlane(Vector(), Vector(0, 1, 0)));
+  t.vantorel.shortMoveCount = 9;
+  t.vantorel.nudged = true;
+  ExpectPath(t.Trace(MakeEmitter(start, Vector(0, -1, 0), 5.0)), {start, start + Vector(0, 5, 0)});
+}
+
+}  // namespace
