@@ -503,3 +503,58 @@ TEST(BounceDirection, RandomDeviationTurnsInTheFrameOfTheColliderThatWasHit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BounceDirection, HeadOnAfterAShortMoveLeavesAwayFromThePointTwoBeforeTheLast) {
+  // A rejected move straight down onto the floor, after a bounce on the same floor: the candidate lies on the
+  // hit's normal, so neither plane gives a direction, and the path leaves away from the foot of the point two
+  // before the last on the floor, half and half with the mirror (+y). No draw is taken.
+  struct Row {
+    Vector twoBeforeLast;
+    Vector away;
+  };
+  for (const Row& row : {Row{Vector(-3, 2, 0), Vector(1, 0, 0)}, Row{Vector(0, 2, -3), Vector(0, 0, 1)}}) {
+    SCOPED_TRACE(row.away.x);
+    HandBounce h;
+    h.Start({row.twoBeforeLast, Vector(-1, 1, 0), Vector(0, 0.05, 0)}, Vector(0, 0.05, 0), kDown);
+    h.t.bc.SetFloat(vantorel::Alignment, 0.5);
+    h.t.colliders.Add(MakePlane(Vector(), kUp));
+    h.t.vantorel.referenceNormal = kUp;
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.travelDirection, (kUp + row.away).GetNormalized());
+    EXPECT_EQ(h.t.seeds.seedC, 3);
+  }
+}
+
+TEST(BounceDirection, SurfaceDirectionGoesWhereItsProbeFindsMoreFreeSpace) {
+  // A move along +x over a floor ends at a wall at x = 0. Along that wall the path can go up or down; both
+  // probes leave from (-1.1, 0.1, 0), one unit back along the move, and meet a ceiling and a floor. Up is
+  // probed first and kept when it finds more than 1.5 Backtrack (0.15) of space; otherwise the probe down must
+  // find more space than up did.
+  struct Row {
+    Float ceiling, floor;  // heights
+    Vector expected;
+  };
+  for (const Row& row : {Row{0.5, -5.0, kUp},     // 0.4 up is enough, although down has 5.1
+                         Row{0.2, -5.0, kDown},   // 0.1 up, 5.1 down
+                         Row{0.2, 0.05, kUp}}) {  // 0.1 up, 0.05 down
+    SCOPED_TRACE(testing::Message() << row.ceiling << " " << row.floor);
+    HandBounce h;
+    h.Start({Vector(-5, 1, 0), Vector(-2, 0.1, 0)}, Vector(-2, 0.1, 0), Vector(1, 0, 0));
+    h.t.bc.SetFloat(vantorel::Alignment, 1.0);
+    h.t.colliders.Add(MakePlane(Vector(), kLeft));
+    h.t.colliders.Add(MakePlane(Vector(0, row.ceiling, 0), kDown));
+    h.t.colliders.Add(MakePlane(Vector(0, row.floor, 0), kUp));
+    // The previous bounce was on a floor.
+    h.t.vantorel.referenceNormal = kUp;
+    h.t.vantorel.previousHitPoint = Vector(-2, 0, 0);
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.path[2], Vector(-0.1, 0.1, 0));
+    ExpectNear(h.trace.travelDirection, row.expected);
+  }
+}
+
+}  // namespace
