@@ -125,6 +125,7 @@ TEST(TracePath, ALengthOfAThousandthOrLessIsSpent) {
     Tracer t;
     t.colliders.Add(MakeBoxRoom(5.0));
     ExpectPath(t.Trace(MakeEmitter(start, axis, 0.0015)), {start, Vector(0, 0, 0.0015)});
+    EXPECT_EQ(t.vantorel.shortMoveCount, 1);  // taken, but still a short move
   }
 }
 
