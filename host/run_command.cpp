@@ -167,6 +167,11 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       err << me << "--json " << options.json << ": is a directory\n";
       return kRunBadInput;
     }
+    // The scene file is only read.
+    if (fs::exists(options.json, ec) && fs::equivalent(options.json, options.scene, ec)) {
+      err << me << "--json " << options.json << ": is the scene file, which the run only reads\n";
+      return kRunBadInput;
+    }
   }
 
   // Start the module as the host does.
@@ -213,7 +218,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
       return kRunFailed;
     }
     SceneEvaluator evaluator(doc.get());
-    for (Int32 f = first; f <= last; ++f) {
+    for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32
+      const Int32 f = static_cast<Int32>(at);
       frames.push_back(evaluator.Evaluate(f));
       for (const GeneratorFrame& g : frames.back().generators)
         err << "frame " << f << ": \"" << g.name << "\": " << Describe(g.output) << "\n";

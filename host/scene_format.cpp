@@ -627,22 +627,115 @@ void LineColumn(const std::string& text, size_t byte, size_t& line, size_t& colu
     }
   }
 }
+
+// Walks the text once before it is read, for the faults that the reader itself would not place: every syntax
+// fault gets its line and column (a number too large for a double included, which the reader reports without a
+// place), and a key given twice in one object is a fault instead of silently keeping one of the values.
+class SyntaxCheck : public json::json_sax_t {
+ public:
+  bool Run(const std::string& text, const std::string& file, std::string& error) {
+    if (json::sax_parse(text, this)) return true;
+    if (hasPosition_) {
+      size_t line = 0, column = 0;
+      // The reader counts the byte it stopped at from 1.
+      LineColumn(text, position_ > 0 ? position_ - 1 : 0, line, column);
+      error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": malformed JSON: " + what_;
+    } else {
+      error = file + ": " + what_;
+    }
+    return false;
+  }
+
+  bool null() override { return Value(); }
+  bool boolean(bool) override { return Value(); }
+  bool number_integer(number_integer_t) override { return Value(); }
+  bool number_unsigned(number_unsigned_t) override { return Value(); }
+  bool number_float(number_float_t, const string_t&) override { return Value(); }
+  bool string(string_t&) override { return Value(); }
+  bool binary(binary_t&) override { return Value(); }
+  bool start_object(std::size_t) override { return Open(true); }
+  bool start_array(std::size_t) override { return Open(false); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
+  bool key(string_t& name) override {
+    Level& level = levels_.back();
+    if (!level.keys.insert(name).second) {
+      const std::string path = Path();
+      what_ = (path.empty() ? std::string("top level") : path) + ": field " + Quote(name) + " is given twice";
+      return false;
+    }
+    level.key = name;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) override {
+    hasPosition_ = true;
+    position_ = position;
+    // A number too large is placed at its first character, not at its last.
+    if (e.id == 406 && !token.empty() && token.size() <= position) position_ = position - token.size() + 1;
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: syntax error ..." -> "syntax error ..."
+    what_ = e.what();
+    if (what_.rfind("[json.exception.", 0) == 0 && what_.find("] ") != std::string::npos)
+      what_ = what_.substr(what_.find("] ") + 2);
+    if (what_.rfind("parse error", 0) == 0 && what_.find(": ") != std::string::npos)
+      what_ = what_.substr(what_.find(": ") + 2);
+    return false;
+  }
+
+ private:
+  struct Level {
+    bool object = false;
+    std::string piece;  // its place within the value around it: "objects", ".children" or "[1]"
+    std::set<std::string> keys;
+    std::string key;   // object: the key of the value being read
+    size_t next = 0;   // array: the index of the next element
+  };
+  // The place of the value that starts now within the value around it.
+  std::string Place() {
+    if (levels_.empty()) return "";
+    Level& up = levels_.back();
+    if (!up.object) return "[" + std::to_string(up.next++) + "]";
+    return levels_.size() == 1 ? up.key : "." + up.key;
+  }
+  // The place of the innermost open value, e.g. objects[0].children[1]; made only for a message, since deep
+  // files would make a stored path per level grow with the square of the depth.
+  std::string Path() const {
+    std::string path;
+    for (const Level& level : levels_) path += level.piece;
+    return path;
+  }
+  bool Value() {
+    Place();
+    return true;
+  }
+  bool Open(bool object) {
+    Level level;
+    level.object = object;
+    level.piece = Place();
+    levels_.push_back(std::move(level));
+    return true;
+  }
+  bool Close() {
+    levels_.pop_back();
+    return true;
+  }
+
+  std::vector<Level> levels_;
+  bool hasPosition_ = false;
+  size_t position_ = 0;
+  std::string what_;
+};
 }  // namespace
 
 bool ParseSceneText(const std::string& text, const std::string& file, SceneDescription& scene, std::string& error) {
   scene = SceneDescription();
   scene.file = file;
+  if (!SyntaxCheck().Run(text, file, error)) return false;
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // nlohmann counts the byte it stopped at from 1.
-    size_t line = 0, column = 0;
-    LineColumn(text, e.byte > 0 ? e.byte - 1 : 0, line, column);
-    std::string why = e.what();
-    const size_t colon = why.find(": ", why.find("parse error"));
-    if (colon != std::string::npos) why = why.substr(colon + 2);
-    error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": malformed JSON: " + why;
+  } catch (const json::exception& e) {
+    // The check above has walked the same text; this is only a guard.
+    error = file + ": malformed JSON: " + e.what();
     return false;
   }
   const std::string baseDir = std::filesystem::path(file).parent_path().string();

@@ -28,7 +28,6 @@
 #include "c4d_undo.h"
 #include "c4d_webbrowser.h"
 #include "c4d_basedraw.h"
-#include "c4d_evaluate.h"
 #include "c4d_fields.h"
 #include "c4d_listhead.h"
 #include "c4d_mograph.h"

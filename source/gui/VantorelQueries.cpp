@@ -104,8 +104,11 @@ Float RemapValue(Float value, Float inMin, Float inMax, Float outMin, Float outM
   }
   k = wrap ? 0.0 : k * outRange;
   Float result = outRange * t + outMin + k;
-  if (clampLow) result = std::fmax(outMin, result);
-  if (clampHigh) result = std::fmin(outMax, result);
+  // Each clamp holds the result at its own end of the output range, on whichever side that end lies: a falling
+  // range (outMax below outMin) is limited from the other side.
+  const bool rising = outRange > 0.0;
+  if (clampLow) result = rising ? std::fmax(outMin, result) : std::fmin(outMin, result);
+  if (clampHigh) result = rising ? std::fmin(outMax, result) : std::fmax(outMax, result);
   return result;
 }
 

@@ -44,7 +44,8 @@ Matrix MatrixFromPointsHPB(const Vector& from, const Vector& to, Float bank);
 //   wrap                  beyond the end of the input range, repeat the mapping instead of continuing it
 //   clampLow, clampHigh   hold the mapping at its start or end instead of running past them
 // Returns the mapped value. Without a curve the mapping continues in a straight line past its end (or repeats
-// with wrap); the results are then limited to outMin with clampLow and outMax with clampHigh. With a curve
+// with wrap); the results are then held at outMin with clampLow and at outMax with clampHigh, on the side of
+// each end that lies outside the range (so a falling range is held from the other side). With a curve
 // the result is outMin + (outMax - outMin) * curve(t), unlimited; past the end of the input range (t > 1) it
 // takes curve(1) with clampHigh, else curve(frac(t)) stacked on the whole ranges passed (so an identity curve
 // maps as no curve does), or curve(frac(t)) alone with wrap.

@@ -181,8 +181,11 @@ Float PolygonArea3D(std::span<const Vector> points) {
   }
   for (size_t i = 0; i < count; ++i) projected[i] = points[i] - n * Dot(points[i] - c, n);
 
-  // Measure in a frame of the plane: first axis along the first edge, third along the normal.
-  const Vector U = GeomNormalize(projected[1] - projected[0]);
+  // Measure in a frame of the plane: first axis along the first edge, third along the normal. Where leading
+  // points coincide the first edge of some length gives the axis, since a frame without one would measure the
+  // polygon's shadow on the XY plane instead.
+  Vector U = GeomNormalize(projected[1] - projected[0]);
+  for (size_t i = 1; U.IsZero() && i + 1 < count; ++i) U = GeomNormalize(projected[i + 1] - projected[i]);
   const Vector V = GeomNormalize(Cross(U, n));
   const Matrix frameInverse = ~Matrix(c, U, V, n);
   Float s1 = 0.0, s2 = 0.0;

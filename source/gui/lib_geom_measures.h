@@ -120,7 +120,7 @@ Bool FitPlaneNormal(std::span<const Vector> points, Vector& centroid, Vector& no
 BaseArray<Vector2d> ProjectPolygonTo2D(std::span<const Vector> points, const Vector& n, Bool repairDegenerate);
 
 // Area of a roughly planar 3D polygon: the points are projected into their best-fit plane and measured there
-// with the shoelace formula.
+// with the shoelace formula, in a frame whose first axis runs along the first edge of non-zero length.
 //
 // Inputs:
 //   points  polygon ring

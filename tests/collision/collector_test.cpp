@@ -339,6 +339,72 @@ TEST_F(CollectorTest, ASplineGeneratorUnderADeformerGivesItsDeformedSplineAtItsO
   EXPECT_EQ(Names(clones), (std::vector<std::string>{"generated"}));
 }
 
+TEST_F(CollectorTest, AGeneratorsCacheGivesItsDeformedFormAndCachedSplinesCarryTheirClosedState) {
+  // A generator that is no spline generator, at (0, 0, 3); its cache sits at (1, 0, 0) below it and a deform cache
+  // of the cache at (0, 2, 0) below that, so a copy at the cache's place is at (1, 0, 3), at the deform cache's
+  // place at (1, 2, 3).
+  struct Case {
+    const char* what;
+    std::function<BaseObject*()> cache;  // the cache, with its deform cache when it has one
+    Int32 splineMode;
+    const char* name;
+    Int32 type;
+    Int32 kind, settingsKind;
+    Bool closed;  // Bool 5006 of the copy
+    Matrix mg;
+  };
+  auto named = [](BaseObject* op, const char* name, const Matrix& ml) {
+    op->SetName(String(name));
+    op->SetMl(ml);
+    return op;
+  };
+  auto closedSpline = [&](const char* name, const Matrix& ml) {
+    return named(MakeSpline({Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0)}, true), name, ml);
+  };
+  const Case cases[] = {
+      {"polygon cache with a deformed form",
+       [&] {
+         BaseObject* cache = named(MakeBox(), "generated", Translation(1, 0, 0));
+         cache->SetDeformCache(named(MakeBox(Vector(2, 2, 2)), "deformed", Translation(0, 2, 0)));
+         return cache;
+       },
+       1, "deformed", Opolygon, 2, 2, false, Translation(1, 2, 3)},
+      {"closed spline cache", [&] { return closedSpline("generated", Translation(1, 0, 0)); }, 1, "generated",
+       Ospline, 1, 1, true, Translation(1, 0, 3)},
+      {"closed spline cache in line form", [&] { return closedSpline("generated", Translation(1, 0, 0)); }, 2,
+       "generated", Oline, 1, 1, true, Translation(1, 0, 3)},
+      {"line cache", [&] { return named(LineObject::Alloc(2, 1), "generated", Translation(1, 0, 0)); }, 1,
+       "generated", Oline, 5, 1, false, Translation(1, 0, 3)},
+      {"closed spline cache with a line deform cache",
+       [&] {
+         BaseObject* cache = closedSpline("generated", Translation(1, 0, 0));
+         cache->SetDeformCache(named(LineObject::Alloc(2, 1), "deformed", Translation(0, 2, 0)));
+         return cache;
+       },
+       1, "deformed", Oline, 1, 1, true, Translation(1, 2, 3)},
+  };
+  for (const Case& c : cases) {
+    BaseObject* maker = MakeObject(kTestGenerator, "maker");
+    maker->SetMl(Translation(0, 0, 3));
+    maker->SetCache(c.cache());
+    doc->InsertObject(maker, nullptr);
+    BaseContainer settings;
+    CollectSourceGeometry(maker, SourceModeFilter::Auto, clones, kinds, &settings, c.splineMode);
+    ASSERT_EQ(Names(clones), (std::vector<std::string>{c.name})) << c.what;
+    EXPECT_EQ(clones[0]->GetType(), c.type) << c.what;
+    EXPECT_EQ(Kinds(kinds), (std::vector<Int32>{c.kind})) << c.what;
+    EXPECT_EQ(settings.GetInt32(SOURCESETTINGS_KIND), c.settingsKind) << c.what;
+    EXPECT_EQ(clones[0]->GetDataInstance()->GetBool(SOURCESETTINGS_SPLINE_CLOSED), c.closed) << c.what;
+    EXPECT_EQ(clones[0]->GetMg(), c.mg) << c.what;
+    // The copy stands alone.
+    EXPECT_EQ(clones[0]->GetUp(), nullptr) << c.what;
+    FreeAll(clones);
+    kinds.Reset();
+    maker->Remove();
+    BaseObject::Free(maker);
+  }
+}
+
 TEST_F(CollectorTest, ASplineAmongSiblingsIsEnteredOnce) {
   BaseObject* maker = MakeObject(kTestGenerator, "maker");
   BaseObject* root = MakeObject(Onull, "root");

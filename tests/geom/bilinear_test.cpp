@@ -1,6 +1,7 @@
 // Bilinear interpolation of quads and the ways back from a point to (u, v).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -128,6 +129,19 @@ TEST(QuadInverseBilinearU, FirstCandidateBelowTheThresholdWins) {
   ASSERT_LT(firstFit, 1e-5);
   ASSERT_LT(betterFit, firstFit * 0.5);
   EXPECT_NEAR(QuadInverseBilinearU(Q[0], Q[1], Q[2], Q[3], P), xy1, 1e-12);
+}
+
+TEST(QuadInverseBilinearU, TiedFirstTwoProjectionsAnswerTheThird) {
+  // In (x, y) the discriminant is 36 - 105 < 0 and in (z, y) both roots (-0.86, -1.80) lie below 0: both
+  // projections offer u = 0 only, with the same residual |1.5^2 - 26 * 1.5| = 36.75. In (x, z) the quadratic
+  // is 9 u^2 - 25 u + 14 = 0 with the roots 2 (lowered to 1) and 7/9. Neither of the first two is
+  // strictly below the other, so the third projection's best, 7/9, is answered although it fits worse.
+  const Vector Q[4] = {{0, -1, 0.5}, {2, 2, 2}, {-1, -0.5, 0}, {0.5, -2, 0}};
+  const Vector P(4, -2, 3.5);
+  const Float tied = RulingResidual(Q, P, 0.0);
+  ASSERT_NEAR(tied, 36.75, 1e-12);
+  ASSERT_GT(std::min(RulingResidual(Q, P, 7.0 / 9.0), RulingResidual(Q, P, 1.0)), tied);
+  EXPECT_NEAR(QuadInverseBilinearU(Q[0], Q[1], Q[2], Q[3], P), 7.0 / 9.0, 1e-12);
 }
 
 TEST(QuadInverseBilinear, TriangleAndQuadWindows) {

@@ -290,6 +290,17 @@ TEST(PolygonArea3D, UnitSquareAnywhereAndShortLists) {
   EXPECT_EQ(PolygonArea3D(std::vector<Vector>{}), 0.0);
 }
 
+// A repeated first point gives no direction for the measuring frame; the next edge gives it instead. The
+// squares stand upright (in the planes y = 0 and x = 2), whose shadow on the XY plane has no area.
+TEST(PolygonArea3D, RepeatedFirstPoint) {
+  const std::vector<Vector> upright{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+  EXPECT_NEAR(PolygonArea3D(upright), 1.0, 1e-6);
+  const std::vector<Vector> side{{2, 0, 0}, {2, 0, 0}, {2, 0, 0}, {2, 3, 0}, {2, 3, 2}, {2, 0, 2}};
+  EXPECT_NEAR(PolygonArea3D(side), 6.0, 6e-6);
+  // All points on one spot: no area.
+  EXPECT_EQ(PolygonArea3D(std::vector<Vector>{{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}), 0.0);
+}
+
 // Random convex polygons laid into random planes: the area of the 2D outline by the shoelace formula. The
 // plane fit stops at an absolute step of 1e-4, so only outlines whose second-smallest spread is well above the
 // identity that regularises the fit are measured to within 1e-6.

@@ -232,6 +232,11 @@ TEST(RemapValue, WithoutCurve) {
       {3, 0, 10, 7, 7, false, false, false, 7},       // empty output range: outMax
       {3, 2, 2, 7, 7, false, false, false, 7},
       {2.5, 0, 10, 100, 0, false, false, false, 75},  // a falling output range
+      // The clamps hold a falling range at its own ends: a value inside the range keeps its place.
+      {2.5, 0, 10, 100, 0, false, true, true, 75},
+      {-5, 0, 10, 100, 0, false, true, false, 100},
+      {15, 0, 10, 100, 0, false, false, true, 0},
+      {15, 0, 10, 100, 0, false, true, false, -50},
       {12, 2, 12, 10, 20, false, false, false, 20},   // t = 1 exactly is not past the end
   };
   for (const Case& c : cases)

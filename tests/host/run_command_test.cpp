@@ -42,6 +42,7 @@ TEST(RunCommandTest, BadInputIsReportedWithStatusTwoAndWritesNothing) {
       {"frames reversed", "", {"--frames", "3:1"}, "good.json: --frames 3:1: the first frame lies after the last"},
       {"frames text", "", {"--frames", "a:b"}, "--frames a:b: expected A:B or A"},
       {"view", "", {"--view", "bottom"}, "--view bottom: expected front, top, side or perspective"},
+      {"json onto the scene", "", {"--json", (dir.path / "good.json").string()}, "is the scene file, which the run only reads"},
       {"missing scene", "-", {}, "none.json: cannot read the scene file"},
       {"module", "", {"--module", (dir.path / "nope.xdl64").string()}, "module file not found"},
   };
@@ -111,6 +112,18 @@ TEST(RunCommandTest, JsonOnStandardOutputAndFilesInTheOutputDirectory) {
   EXPECT_EQ(ReadText(dir.path / "pictures" / "frame0001_top.png").substr(1, 3), "PNG");
   EXPECT_NE(ReadText(dir.path / "pictures" / "frame0001_top.svg").find("<svg"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir.path / "pictures" / "frame0001_top.png.part"));
+}
+
+TEST(RunCommandTest, TheLargestFrameIsTheLastOne) {
+  // The frame loop must stop after the largest 32-bit frame instead of running past it.
+  TempDir dir("run_last_frame");
+  WriteText(dir.path / "scene.json", R"({"document": {"minFrame": 2147483646, "maxFrame": 2147483647},
+                                         "objects": [{"name": "V", "type": "vantorel"}]})");
+  const HostRun run = RunHost({"run", (dir.path / "scene.json").string(), "--json", "-"}, dir.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto j = nlohmann::json::parse(run.out);
+  ASSERT_EQ(j["frames"].size(), 2u);
+  EXPECT_EQ(j["frames"][1]["frame"], 2147483647);
 }
 
 TEST(RunCommandTest, DefaultsAndFrameRanges) {

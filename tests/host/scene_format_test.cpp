@@ -170,6 +170,13 @@ TEST(SceneFormatTest, FaultsNameTheFileThePlaceAndTheProblem) {
       {"{\"objects\": [\n  {\"name\": \"A\", \"type\": \"null\",}\n]}",
        "scene.json:2:32: malformed JSON: syntax error while parsing object key"},
       {"", "scene.json:1:1: malformed JSON"},
+      // A number beyond a double is placed like any other syntax fault (the reader alone gives no place).
+      {"{\"objects\": [\n  {\"name\": \"A\", \"type\": \"null\", \"position\": [0, 0, 1e400]}]}",
+       "scene.json:2:52: malformed JSON: number overflow parsing '1e400'"},
+      // A key given twice would silently keep one of its values.
+      {R"({"objects": [{"name": "A", "type": "null", "tags": [{"type": "smoothing", "angle": 10, "angle": 20}]}]})",
+       "scene.json: objects[0].tags[0]: field \"angle\" is given twice"},
+      {R"({"objects": [], "objects": []})", "scene.json: top level: field \"objects\" is given twice"},
       {R"({"objects": [{"name": "A", "type": "torus"}]})",
        "scene.json: object \"A\" (objects[0]): unknown type \"torus\""},
       {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Lenght": 5}}]})",

@@ -1,6 +1,7 @@
 // The geometry routine library goes into the three Windows modules only: the macOS module must not carry a
-// single one of its routines, while each Windows module carries all of them. Checked on the module files'
-// symbol tables (the modules are not stripped; the routines are local symbols there).
+// single one of its routines, while each Windows module carries all of them. The tracer's own three routines
+// beside the library are in every module. Checked on the module files' symbol tables (the modules are not
+// stripped; the routines are local symbols there).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -81,6 +82,16 @@ TEST(ModuleContents, MacosModuleHoldsNoGeometryLibraryRoutine) {
   // The symbol table was read: the module's start function is there.
   ASSERT_TRUE(names.count("PluginStart")) << "symbol table of the macOS module not read";
   for (const char* routine : kLibraryRoutines) EXPECT_EQ(names.count(routine), 0u) << routine;
+}
+
+TEST(ModuleContents, EveryModuleHoldsTheTracersOwnGeometryRoutines) {
+  for (const char* module : {kModuleMac, kModuleR20, kModuleR21, kModuleR23}) {
+    std::string error;
+    const std::set<std::string> names = DefinedFunctions(ModulePath(module), error);
+    ASSERT_TRUE(error.empty()) << error;
+    for (const char* routine : {"RandomNext01", "AngleAtVertexDeg", "PlanePlaneIntersection"})
+      EXPECT_EQ(names.count(routine), 1u) << module << ": " << routine;
+  }
 }
 
 TEST(ModuleContents, WindowsModulesHoldEveryGeometryLibraryRoutine) {

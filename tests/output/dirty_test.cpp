@@ -422,6 +422,8 @@ TEST_F(ScanTest, ChangesKeepBeingReportedUntilABuild) {
   op->SetDeformMode(false);
   FreeNode(gen->GetContour(op, doc, 0.0, nullptr));
   EXPECT_EQ(gen->builds, 0);
+  // Scans alone, with no dirty check raising the count between them, keep seeing it too.
+  EXPECT_TRUE(gen->ScanForChanges(op, doc));
   EXPECT_TRUE(gen->ScanForChanges(op, doc));
 
   op->SetDeformMode(true);

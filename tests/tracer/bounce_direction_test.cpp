@@ -385,3 +385,176 @@ TEST(BounceDirection, HeadOnWithoutAPreviousSegmentLeavesAlongTheUpVector) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BounceDirection, TiltWithARandomPartDrawsOncePerTiltedBounce) {
+  // Tilt 0.3 with a random part of up to 0.2 either way, in a closed room. A bounce tilts unless its wall is the
+  // one met two bounces before (the object's very first path sees no normal that far back at its first two
+  // bounces), and every tilt takes one draw from seedB and none from the other states.
+  const Vector start(0.3, -0.2, 0.1), axis(1, 0.15, 0.1);
+  Tracer t;
+  t.bc.SetInt32(vantorel::LengthMode, 1);
+  t.bc.SetInt32(vantorel::AngleMode, 0);
+  t.bc.SetFloat(vantorel::Tilt, 0.3);
+  t.bc.SetFloat(vantorel::RandomAngle, 0.2);
+  t.colliders.Add(MakeBoxRoom(5.0));
+
+  Int64 seedB = t.seeds.seedB;
+  std::vector<Vector> normals;
+  int untilted = 0;
+  const auto expected = MirrorPathInBox(Vector(-5), Vector(5), start, axis, 0.1, 1, 0.0, 8,
+                                        [&](int, const Vector& mirrored, const Vector& normal) {
+                                          const Vector older = normals.size() >= 2 ? normals[normals.size() - 2]
+                                                                                   : Vector();
+                                          normals.push_back(normal);
+                                          if (older == normal) {
+                                            ++untilted;
+                                            return mirrored;
+                                          }
+                                          const Float r = RandomNext01(seedB);
+                                          return Rotated(normal, 0.3 + (2.0 * r - 1.0) * 0.2, mirrored);
+                                        });
+  ASSERT_GT(untilted, 0);
+  ExpectPath(t.Trace(MakeEmitter(start, axis, 0.0, 8)), expected, 1e-8);
+  EXPECT_EQ(t.seeds.seedB, seedB);
+  EXPECT_EQ(t.seeds.seedA, 1);
+  EXPECT_EQ(t.seeds.seedC, 3);
+}
+
+TEST(BounceDirection, AlongTheSurfaceAPathStuckThreeTimesSlidesInsteadOfTilting) {
+  // 0.05 above the floor heading down-right: the move is rejected and counts as short. The mirror is (1, 1, 0).
+  struct Row {
+    const char* name;
+    Int32 align;
+    Int32 shortMovesBefore;  // the rejected move adds one
+    bool slides;
+  };
+  const Vector mirrored = Vector(1, 1, 0).GetNormalized();
+  for (const Row& row : {Row{"surfaceThirdShortMove", 0, 2, true}, Row{"surfaceSecondShortMove", 0, 1, false},
+                         Row{"normalThirdShortMove", 1, 2, false}}) {
+    SCOPED_TRACE(row.name);
+    HandBounce h;
+    h.Start({Vector(-1, 0.5, 0), Vector(0, 0.05, 0)}, Vector(0, 0.05, 0), Vector(1, -1, 0));
+    h.t.bc.SetInt32(vantorel::AngleMode, 0);
+    h.t.bc.SetFloat(vantorel::Tilt, 0.3);
+    h.t.bc.SetInt32(vantorel::Align, row.align);
+    h.t.colliders.Add(MakePlane(Vector(), kUp));
+    h.t.vantorel.shortMoveCount = row.shortMovesBefore;
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 2);
+    ExpectNear(h.trace.travelDirection, row.slides ? Vector(1, 0, 0) : Rotated(kUp, 0.3, mirrored));
+  }
+}
+
+TEST(BounceDirection, AfterSevenShortMovesTheRayStepsBackTowardsThePointBeforeLast) {
+  // 0.05 above the floor heading down-right: the move is rejected, its candidate is where the ray left, and
+  // from the seventh short move on both the last point and the ray's origin move towards the point before the
+  // last, by at most one unit.
+  struct Row {
+    const char* name;
+    Int32 shortMovesBefore;  // the rejected move adds one
+    Vector beforeLast;
+    Vector expected;
+  };
+  const Vector at(0, 0.05, 0);
+  const Vector far(-1, 0.5, 0), near(-0.3, 0.4, 0);
+  for (const Row& row : {Row{"sixthShortMove", 5, far, at},
+                         Row{"seventhShortMoveFar", 6, far, at + (far - at).GetNormalized()},
+                         Row{"seventhShortMoveNear", 6, near, near}}) {
+    SCOPED_TRACE(row.name);
+    HandBounce h;
+    h.Start({Vector(-2, 1, 0), row.beforeLast, at}, at, Vector(1, -1, 0));
+    h.t.colliders.Add(MakePlane(Vector(), kUp));
+    h.t.vantorel.shortMoveCount = row.shortMovesBefore;
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.lastAppendedPoint, row.expected, 1e-12);
+    ExpectNear(h.trace.rayOrigin, row.expected, 1e-12);
+  }
+}
+
+TEST(BounceDirection, RandomDeviationTurnsInTheFrameOfTheColliderThatWasHit) {
+  // A turned plane through (0, -1, 0) whose own normal is its Y axis. The deviation of the mirrored direction is
+  // taken in the plane's frame and judged against its own normal there; past the plane the path runs straight.
+  const Matrix frame = MatrixMove(Vector(0, -1, 0)) * MatrixRotZ(0.5) * MatrixRotX(0.4);
+  const Vector start(0.2, 3, -0.1), d = Vector(0.3, -1, 0.2).GetNormalized();
+  const Float length = 10.0, u = 0.8;
+  Tracer t;
+  t.bc.SetFloat(vantorel::RandomAngle, u);
+  t.colliders.Add(MakePlane(Vector(), kUp), frame);
+
+  const Vector n = frame.v2;  // the world normal: the plane's Y axis
+  const Vector p1 = start + d * (Dot(frame.off - start, n) / Dot(d, n) - 0.1);
+  const Vector mirrored = Reflect(d, n);
+  // The mirror in the plane's frame: its components along the plane's unit axes.
+  const Vector local(Dot(mirrored, frame.v1), Dot(mirrored, frame.v2), Dot(mirrored, frame.v3));
+  Int64 seedA = t.seeds.seedA;
+  const Float r1 = RandomNext01(seedA), r2 = RandomNext01(seedA), r3 = RandomNext01(seedA);
+  const Matrix R = MatrixRotY((2 * r1 - 1) * u) * MatrixRotX((2 * r2 - 1) * u) * MatrixRotZ((2 * r3 - 1) * u);
+  const Vector turnedLocal = R.TransformVector(local).GetNormalized();
+  ASSERT_GT(turnedLocal.y, 0.05);  // the first attempt leaves the plane
+  const Vector turned = frame.v1 * turnedLocal.x + frame.v2 * turnedLocal.y + frame.v3 * turnedLocal.z;
+  // Turned in world axes instead, the direction would differ.
+  ASSERT_GT((R.TransformVector(mirrored) - turned).GetLength(), 0.05);
+
+  const Path path = t.Trace(MakeEmitter(start, d, length));
+  ExpectPath(path, {start, p1, p1 + turned * (length - (p1 - start).GetLength())}, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BounceDirection, HeadOnAfterAShortMoveLeavesAwayFromThePointTwoBeforeTheLast) {
+  // A rejected move straight down onto the floor, after a bounce on the same floor: the candidate lies on the
+  // hit's normal, so neither plane gives a direction, and the path leaves away from the foot of the point two
+  // before the last on the floor, half and half with the mirror (+y). No draw is taken.
+  struct Row {
+    Vector twoBeforeLast;
+    Vector away;
+  };
+  for (const Row& row : {Row{Vector(-3, 2, 0), Vector(1, 0, 0)}, Row{Vector(0, 2, -3), Vector(0, 0, 1)}}) {
+    SCOPED_TRACE(row.away.x);
+    HandBounce h;
+    h.Start({row.twoBeforeLast, Vector(-1, 1, 0), Vector(0, 0.05, 0)}, Vector(0, 0.05, 0), kDown);
+    h.t.bc.SetFloat(vantorel::Alignment, 0.5);
+    h.t.colliders.Add(MakePlane(Vector(), kUp));
+    h.t.vantorel.referenceNormal = kUp;
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.travelDirection, (kUp + row.away).GetNormalized());
+    EXPECT_EQ(h.t.seeds.seedC, 3);
+  }
+}
+
+TEST(BounceDirection, SurfaceDirectionGoesWhereItsProbeFindsMoreFreeSpace) {
+  // A move along +x over a floor ends at a wall at x = 0. Along that wall the path can go up or down; both
+  // probes leave from (-1.1, 0.1, 0), one unit back along the move, and meet a ceiling and a floor. Up is
+  // probed first and kept when it finds more than 1.5 Backtrack (0.15) of space; otherwise the probe down must
+  // find more space than up did.
+  struct Row {
+    Float ceiling, floor;  // heights
+    Vector expected;
+  };
+  for (const Row& row : {Row{0.5, -5.0, kUp},     // 0.4 up is enough, although down has 5.1
+                         Row{0.2, -5.0, kDown},   // 0.1 up, 5.1 down
+                         Row{0.2, 0.05, kUp}}) {  // 0.1 up, 0.05 down
+    SCOPED_TRACE(testing::Message() << row.ceiling << " " << row.floor);
+    HandBounce h;
+    h.Start({Vector(-5, 1, 0), Vector(-2, 0.1, 0)}, Vector(-2, 0.1, 0), Vector(1, 0, 0));
+    h.t.bc.SetFloat(vantorel::Alignment, 1.0);
+    h.t.colliders.Add(MakePlane(Vector(), kLeft));
+    h.t.colliders.Add(MakePlane(Vector(0, row.ceiling, 0), kDown));
+    h.t.colliders.Add(MakePlane(Vector(0, row.floor, 0), kUp));
+    // The previous bounce was on a floor.
+    h.t.vantorel.referenceNormal = kUp;
+    h.t.vantorel.previousHitPoint = Vector(-2, 0, 0);
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.path[2], Vector(-0.1, 0.1, 0));
+    ExpectNear(h.trace.travelDirection, row.expected);
+  }
+}
+
+}  // namespace

@@ -198,3 +198,39 @@ TEST(BounceHit, NudgedMoveIsAcceptedHoweverShort) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BounceHit, OfTheHitsBeyondTheLengthTheNearestDecidesTheTerminatorRule) {
+  // A length of 2 from the origin along +z towards walls facing it. A hit beyond the length still names the
+  // collider that the last straight run heads for: when that is a terminator, BackStep drops the run's point.
+  // A hit within the length replaces any hit beyond it.
+  struct Wall {
+    Float z;
+    bool terminator;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Wall> walls;  // in collider order
+    std::vector<Vector> expected;
+  };
+  const Vector start(0, 0, 0);
+  for (const Row& row : {
+           Row{"nearTerminatorFirst", {{5.0, true}, {10.0, false}}, {start}},
+           Row{"nearTerminatorSecond", {{10.0, false}, {5.0, true}}, {start}},
+           Row{"farTerminatorFirst", {{10.0, true}, {5.0, false}}, {start, Vector(0, 0, 2)}},
+           Row{"farTerminatorSecond", {{5.0, false}, {10.0, true}}, {start, Vector(0, 0, 2)}},
+           // The wall at 1.5 is hit within reach (pulled back to 1.4); the mirrored ray meets nothing and runs
+           // the remaining 0.6 back down.
+           Row{"hitWithinReach", {{10.0, true}, {1.5, false}}, {start, Vector(0, 0, 1.4), Vector(0, 0, 0.8)}},
+       }) {
+    SCOPED_TRACE(row.name);
+    Tracer t;
+    t.bc.SetBool(vantorel::BackStep, true);
+    for (const Wall& wall : row.walls)
+      t.colliders.Add(MakePlane(Vector(0, 0, wall.z), Vector(0, 0, -1)), Matrix(), wall.terminator);
+    ExpectPath(t.Trace(MakeEmitter(start, Vector(0, 0, 1), 2.0)), row.expected, 1e-12);
+  }
+}
+
+}  // namespace

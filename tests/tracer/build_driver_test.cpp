@@ -67,6 +67,9 @@ TEST(Seeds, WrapInThirtyTwoBits) {
       {0, 0, 0, 0, 0},
       {0, 3, 3 * (3 + 98733), 1093005, 3 * (9 + 2532)},  // b: 9*121445 = 1093005, + 0.3, cut
       {-1, 0, -121122112, -4325462, -48944822},
+      // seedB: w(500*4325462 + 9*121445) = -2131143291, plus 0.3 is cut toward zero to -2131143290 (rounding
+      // down would keep -2131143291).
+      {500, 3, 431810064, -2131143290, -1297385153},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(testing::Message() << r.seed << " " << r.j);

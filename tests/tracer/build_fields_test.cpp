@@ -192,4 +192,33 @@ TEST(NestedBuild, ASelfReferenceIsCaughtAndCountedUp) {
   BaseDocument::Free(doc);
 }
 
+// The generator as it is: a field layer around it makes the sampler evaluate it, and its own contour request
+// runs the nested build. An emitter 50 units from the generator inside a radius of 100 samples 0.5 and
+// multiplies Length 10 down to 5; the nested build goes without the field and traces the full 10.
+class SelfReferencingField : public GeneratorScene {};
+
+TEST_F(SelfReferencingField, TheGeneratorsOwnContourRequestIsTheNestedBuild) {
+  op->SetMg(MatrixMove(Vector(1, 2, 3)));
+  bc->SetInt32(Orientation, 6);
+  bc->SetLink(EmitterObjectLink, Add(Onull, MatrixMove(Vector(1, 2, 53))));
+  bc->SetFloat(Length, 10.0);
+  bc->SetInt32(FieldMultiply, 1);
+  FieldLayer* self = FieldLayer::Alloc(FLobject);
+  self->GetDataInstance()->SetLink(FIELDLAYER_LINK, op);
+  self->GetDataInstance()->SetFloat(FIELDLAYER_RADIUS, 100.0);
+  AddFieldLayer(self);
+
+  const PathList paths = gen->BuildPaths(op, doc);
+  EXPECT_EQ(bc->GetInt32(FieldSamplingState), 4);
+  ASSERT_EQ(paths.GetCount(), 1);
+  ASSERT_EQ(paths[0].GetCount(), 2);
+  EXPECT_NEAR((paths[0][1] - paths[0][0]).GetLength(), 5.0, 1e-9);
+
+  // The nested build's spline became the generator's cache while the field was sampled.
+  const auto* nested = dynamic_cast<const SplineObject*>(op->GetCache());
+  ASSERT_NE(nested, nullptr);
+  ASSERT_EQ(nested->GetPointCount(), 2);
+  EXPECT_NEAR((nested->GetPointR()[1] - nested->GetPointR()[0]).GetLength(), 10.0, 1e-9);
+}
+
 }  // namespace

@@ -125,6 +125,7 @@ TEST(TracePath, ALengthOfAThousandthOrLessIsSpent) {
     Tracer t;
     t.colliders.Add(MakeBoxRoom(5.0));
     ExpectPath(t.Trace(MakeEmitter(start, axis, 0.0015)), {start, Vector(0, 0, 0.0015)});
+    EXPECT_EQ(t.vantorel.shortMoveCount, 1);  // taken, but still a short move
   }
 }
 
@@ -191,6 +192,21 @@ TEST(TracePath, BevelRunsOnTheTracedPath) {
   ASSERT_EQ(path.GetCount(), 2 + 2 * 3);
   ExpectNear(path[1], corners[1] + (corners[0] - corners[1]).GetNormalized() * 0.25);
   ExpectNear(path[2], corners[1] + (corners[2] - corners[1]).GetNormalized() * 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TracePath, NothingOfAnEarlierPathCarriesOver) {
+  // Left over from an earlier path: nine short moves in a row and a nudge. Kept, the nudge would accept the
+  // first move (of length 0, 0.05 above the floor) and the count would reach the threshold of 10 at once.
+  const Vector start(0, 0.05, 0);
+  Tracer t;
+  t.colliders.Add(MakePlane(Vector(), Vector(0, 1, 0)));
+  t.vantorel.shortMoveCount = 9;
+  t.vantorel.nudged = true;
+  ExpectPath(t.Trace(MakeEmitter(start, Vector(0, -1, 0), 5.0)), {start, start + Vector(0, 5, 0)});
 }
 
 }  // namespace
