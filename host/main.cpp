@@ -65,6 +65,7 @@ int Start(int argc, char** argv) {
   }
   return RunStart(options, std::cout, std::cerr);
 }
+
 int Run(int argc, char** argv) {
   RunOptions options;
   for (int i = 2; i < argc; ++i) {
