@@ -28,17 +28,20 @@ bool ParseInt(const std::string& text, Int32& value) {
   }
 }
 
+// The value after the option at argv[i], stepping i past it; null, with a message, when it is missing.
+const char* OptionValue(int argc, char** argv, int& i, const char* what) {
+  if (i + 1 >= argc) {
+    std::cerr << "vantorel-host: " << argv[i] << " needs " << what << "\n";
+    return nullptr;
+  }
+  return argv[++i];
+}
+
 int Start(int argc, char** argv) {
   StartOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        std::cerr << "vantorel-host: " << arg << " needs " << what << "\n";
-        return nullptr;
-      }
-      return argv[++i];
-    };
+    auto value = [&](const char* what) { return OptionValue(argc, argv, i, what); };
     if (arg == "--module") {
       const char* v = value("a file");
       if (!v) return 2;
@@ -70,13 +73,7 @@ int Run(int argc, char** argv) {
   RunOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        std::cerr << "vantorel-host: " << arg << " needs " << what << "\n";
-        return nullptr;
-      }
-      return argv[++i];
-    };
+    auto value = [&](const char* what) { return OptionValue(argc, argv, i, what); };
     if (arg == "--module" || arg == "--json" || arg == "--out" || arg == "--view") {
       const char* v = value(arg == "--out" ? "a directory" : arg == "--view" ? "a view name" : "a file");
       if (!v) return 2;
@@ -118,11 +115,9 @@ int Describe(int argc, char** argv) {
   DescribeOptions options;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (i + 1 >= argc) {
-      std::cerr << "vantorel-host: " << arg << " needs a value\n";
-      return 2;
-    }
-    const std::string v = argv[++i];
+    const char* given = OptionValue(argc, argv, i, "a value");
+    if (!given) return 2;
+    const std::string v = given;
     if (arg == "--module") {
       options.module = v;
     } else if (arg == "--host-version") {
