@@ -13,6 +13,7 @@
 #include "c4d.h"
 #include "module_loader.h"
 #include "run_output.h"
+#include "run_picture.h"
 #include "scene_build.h"
 #include "scene_eval.h"
 #include "scene_format.h"

@@ -15,6 +15,7 @@ struct RunOptions {
   std::string json;          // "-" for standard output, empty for none
   std::string outDir;        // empty for none
   std::string view = "perspective";
+  Int64 memoryLimit = 0;     // bytes that allocations may hold at once; 0: half the physical memory
 };
 
 // Exit statuses of the run.

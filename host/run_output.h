@@ -1,5 +1,5 @@
-// What `vantorel-host run` writes: the JSON document of the evaluated frames, OBJ files of the output splines
-// and pictures of the viewport (PNG and SVG).
+// What `vantorel-host run` writes as data: the JSON document of the evaluated frames and OBJ files of the
+// output splines.
 #pragma once
 
 #include <string>
@@ -14,21 +14,12 @@ std::string FramesToJson(const std::vector<std::string>& console, const std::vec
 // The output splines of one generator at one frame as OBJ polylines, in world space.
 std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame);
 
-enum class ViewKind { Front, Top, Side, Perspective };
-// "front", "top", "side" or "perspective"; false for another name.
-bool ParseView(const std::string& name, ViewKind& view);
-const char* ViewName(ViewKind view);
-
-struct Picture {
-  std::string png;  // file contents
-  std::string svg;
+// One segment of an output spline as a world-space polyline, with the colour it is shown in.
+struct Polyline {
+  std::vector<Vector> points;
+  Vector color;
 };
-// The viewport at one frame: source polygons as a light wireframe, scene splines, every generator's output in
-// its colour and the guides its Draw made, with a legend. False when the drawing library fails.
-bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error);
-
-// Lets go of what the drawing library keeps between pictures; drawing again afterwards is allowed.
-void ReleaseDrawingCaches();
-
-// The colour a generator's output spline is drawn in when it carries none of its own.
-Vector DefaultSplineColor();
+// Every spline of an output and its children, each segment a polyline (closed ones repeat their first point).
+void OutputPolylines(const OutputShape& s, std::vector<Polyline>& out);
+// The points of an output and its children.
+Int32 CountOutputPoints(const OutputShape& s);

@@ -12,6 +12,7 @@
 #include "c4d_primitives.h"
 #include "c4d_smoothingtag.h"
 #include "run_output.h"
+#include "run_picture.h"
 #include "scene_build.h"
 #include "scene_eval.h"
 
