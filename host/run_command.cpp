@@ -117,6 +117,11 @@ Int32 DefaultHostVersion(const std::string& modulePath) {
   return 20026;
 }
 
+Int64 DefaultMemoryLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<Int64>(pages) * pageSize / 2 : Int64(4) << 30;
+}
+
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;

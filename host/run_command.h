@@ -30,3 +30,5 @@ bool ParseFrameRange(const std::string& text, Int32& first, Int32& last);
 // The module file that run uses by default, and the host version it runs a module on by default.
 std::string DefaultModulePath();
 Int32 DefaultHostVersion(const std::string& modulePath);
+// The memory limit of a run when none is given: half the machine's physical memory.
+Int64 DefaultMemoryLimit();

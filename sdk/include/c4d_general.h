@@ -15,6 +15,9 @@ SDK_EXPORT void* NewMemClear(Int64 size);
 SDK_EXPORT void DeleteMem(void* p);
 // The next n allocations succeed, the one after fails (and every one after that until reset); -1 never fails.
 SDK_EXPORT void SetAllocationFailure(Int64 succeedBefore);
+// A cap on the bytes that allocations may hold at once; 0: no cap. Past it allocations fail as when memory runs out.
+SDK_EXPORT void SetMemoryLimit(Int64 bytes);
+SDK_EXPORT Int64 GetMemoryLimit();
 
 // ---- console and diagnostics ------------------------------------------------------------------------------
 enum : Int32 {

@@ -9,7 +9,11 @@
 // ---- memory ----------------------------------------------------------------------------------------------
 namespace {
 Int64 g_succeedBefore = -1;
+Int64 g_memoryLimit = 0;
 }
+
+void SetMemoryLimit(Int64 bytes) { g_memoryLimit = bytes > 0 ? bytes : 0; }
+Int64 GetMemoryLimit() { return g_memoryLimit; }
 
 void SetAllocationFailure(Int64 succeedBefore) { g_succeedBefore = succeedBefore; }
 
