@@ -60,8 +60,10 @@ class BaseLink {
  public:
   BaseLink() = default;
   explicit BaseLink(const BaseList2D* node);
-  // The node, or null when it is gone or lives outside doc (a null doc accepts any document).
+  // The node, or null when it is gone or lives outside doc; asked with no document, a link resolves to nothing.
   BaseList2D* GetLink(const BaseDocument* doc) const;
+  // The node wherever it lives, or null when it is gone (the host's own bookkeeping).
+  BaseList2D* ForceGetLink() const;
   Int64 GetSerial() const { return serial_; }
   bool operator==(const BaseLink& o) const { return serial_ == o.serial_; }
 

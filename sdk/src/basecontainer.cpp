@@ -5,10 +5,11 @@
 
 BaseLink::BaseLink(const BaseList2D* node) : serial_(node ? node->GetSerial() : 0) {}
 
+BaseList2D* BaseLink::ForceGetLink() const { return serial_ ? BaseList2D::FromSerial(serial_) : nullptr; }
+
 BaseList2D* BaseLink::GetLink(const BaseDocument* doc) const {
-  BaseList2D* node = serial_ ? BaseList2D::FromSerial(serial_) : nullptr;
-  if (!node) return nullptr;
-  if (doc && node->GetDocument() != doc) return nullptr;
+  BaseList2D* node = ForceGetLink();
+  if (!node || !doc || node->GetDocument() != doc) return nullptr;
   return node;
 }
 

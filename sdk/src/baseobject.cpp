@@ -185,18 +185,25 @@ void BaseObject::CopyTo(BaseObject* dest) const {
 
 BaseObject* BaseObject::GetClone(Int32 flags) const {
   BaseObject* dest = NewSameKind();
-  CopyTo(dest);
-  // A copy of a plug-in object gets fresh plug-in data: the plug-in's members are not copied.
+  // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
+  // container is copied over: the plug-in's members are not copied.
+  NodeData* data = nullptr;
   if (const ObjectPluginInfo* plugin = FindObjectPlugin(type_); plugin && GetNodeData()) {
-    NodeData* data = plugin->allocator ? plugin->allocator() : nullptr;
+    data = plugin->allocator ? plugin->allocator() : nullptr;
     if (data) {
       dest->SetNodeData(data);
       data->node_ = dest;
-      data->CopyTo(data, const_cast<BaseObject*>(this), dest, flags, nullptr);
+      if (!data->Init(dest)) {
+        delete dest;
+        return nullptr;
+      }
     }
   }
+  CopyTo(dest);
+  if (data) data->CopyTo(data, const_cast<BaseObject*>(this), dest, flags, nullptr);
   if (!(flags & COPYFLAGS_NO_HIERARCHY)) {
-    for (BaseObject* c = GetDown(); c; c = c->GetNext()) c->GetClone(flags)->InsertUnderLast(dest);
+    for (BaseObject* c = GetDown(); c; c = c->GetNext())
+      if (BaseObject* copy = c->GetClone(flags)) copy->InsertUnderLast(dest);
   }
   return dest;
 }

@@ -2,7 +2,7 @@
 
 void BaseObject::NewDependenceList() {
   for (const Dependence& d : dependences_)
-    if (BaseList2D* node = d.link.GetLink(nullptr)) node->DelBit(BIT_INPUT_USED);
+    if (BaseList2D* node = d.link.ForceGetLink()) node->DelBit(BIT_INPUT_USED);
   dependences_.clear();
 }
 
@@ -13,7 +13,7 @@ void BaseObject::AddDependence(HierarchyHelp*, BaseObject* op, UInt32 flags) {
 
 Bool BaseObject::CompareDependenceList() const {
   for (const Dependence& d : dependences_) {
-    const BaseList2D* node = d.link.GetLink(nullptr);
+    const BaseList2D* node = d.link.ForceGetLink();
     if (!node || node->GetDirty(d.flags) != d.dirty) return false;
   }
   return true;
@@ -21,5 +21,5 @@ Bool BaseObject::CompareDependenceList() const {
 
 void BaseObject::TouchDependenceList() {
   for (const Dependence& d : dependences_)
-    if (BaseList2D* node = d.link.GetLink(nullptr)) node->SetBit(BIT_INPUT_USED);
+    if (BaseList2D* node = d.link.ForceGetLink()) node->SetBit(BIT_INPUT_USED);
 }

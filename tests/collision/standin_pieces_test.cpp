@@ -128,7 +128,7 @@ TEST(InExclude, EntriesResolveInTheirDocumentAndKeepTheirFlags) {
   ASSERT_EQ(list.GetObjectCount(), 3);
   EXPECT_EQ(list.ObjectFromIndex(doc, 0), a);
   EXPECT_EQ(list.ObjectFromIndex(doc, 1), nullptr);  // lives in no document
-  EXPECT_EQ(list.ObjectFromIndex(nullptr, 1), loose);
+  EXPECT_EQ(list.ObjectFromIndex(nullptr, 1), nullptr);  // asked with no document
   EXPECT_EQ(list.ObjectFromIndex(doc, 3), nullptr);
   EXPECT_EQ(list.GetFlags(0), 1);
   EXPECT_EQ(list.GetFlags(2), 3);

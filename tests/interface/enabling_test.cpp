@@ -71,6 +71,14 @@ TEST_F(EnablingTest, ExplodeTerminationAndForceRules) {
   EXPECT_FALSE(Enabled(DescID(Force)));
   BaseDocument::Free(other);
   EXPECT_FALSE(Enabled(DescID(Force)));  // deleted with the other document
+
+  // A generator that is in no document, linked to a direction object that is in none either.
+  BaseObject* looseDirection = BaseObject::Alloc(Onull);
+  Data().SetLink(DirectionLink, looseDirection);
+  op->Remove();
+  EXPECT_FALSE(Enabled(DescID(Force)));
+  doc->InsertObject(op, nullptr);
+  BaseObject::Free(looseDirection);
 }
 
 TEST_F(EnablingTest, OnlyTheWholeOneLevelIdMatchesARule) {

@@ -194,7 +194,7 @@ TEST(InExcludeData, ResolvesOnlyLiveObjectsOfTheDocument) {
   EXPECT_EQ(list.GetFlags(1), 2);
   EXPECT_EQ(list.ObjectFromIndex(doc, 0), a);
   EXPECT_EQ(list.ObjectFromIndex(doc, 2), nullptr);
-  EXPECT_EQ(list.ObjectFromIndex(nullptr, 2), outside);
+  EXPECT_EQ(list.ObjectFromIndex(nullptr, 2), nullptr);  // asked with no document
   EXPECT_EQ(list.ObjectFromIndex(doc, 3), nullptr);
   BaseObject::Free(b);
   EXPECT_EQ(list.ObjectFromIndex(doc, 1), nullptr);

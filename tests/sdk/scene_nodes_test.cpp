@@ -33,7 +33,7 @@ TEST(Containers, LinksResolveOnlyWhileTheTargetLivesInTheDocument) {
   bc.SetLink(2, loose);
   EXPECT_EQ(bc.GetLink(1, doc), a);
   EXPECT_EQ(bc.GetLink(2, doc), nullptr);  // not in this document
-  EXPECT_EQ(bc.GetLink(2, nullptr), loose);
+  EXPECT_EQ(bc.GetLink(2, nullptr), nullptr);  // asked with no document
   BaseObject::Free(loose);
   EXPECT_EQ(bc.GetLink(2, nullptr), nullptr);
   a->Remove();
