@@ -127,7 +127,9 @@ void SceneEvaluator::EvaluateGenerator(BaseObject* op, GeneratorFrame* out) {
   if (dirty) {
     HierarchyHelp hh;
     hh.SetDocument(doc_);
-    BaseObject* virtualObjects = data->GetVirtualObjects(op, &hh);
+    // A disabled generator is asked for no virtual objects: what it shows is its contour, which it answers
+    // empty.
+    BaseObject* virtualObjects = op->GetDeformMode() ? data->GetVirtualObjects(op, &hh) : nullptr;
     SplineObject* contour = data->GetContour(op, doc_, 1.0, nullptr);
     // The object keeps one output as its cache: the virtual objects when there are any, else the contour. A
     // virtual-objects answer that is the existing cache stays as it is.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "output_test_support.h"
+#include "run_output.h"
 #include "scene_eval.h"
 
 namespace vtest {
@@ -85,18 +86,27 @@ TEST_F(EvaluationTest, ExplodeModeKeepsItsCacheUntilAChange) {
   EXPECT_EQ(Evaluate(), 0);
 }
 
-TEST_F(EvaluationTest, DisabledGeneratorKeepsReportingWithoutBuilding) {
-  Evaluate();
-  op->SetDeformMode(false);
-  for (int i = 0; i < 3; ++i) {
+TEST_F(EvaluationTest, DisabledGeneratorKeepsReportingWithoutBuildingAndShowsNothing) {
+  Int32 builds = 0;
+  for (const bool explode : {false, true}) {
+    SCOPED_TRACE(explode ? "explode mode" : "single spline");
+    op->SetParameter(DescID(ExplodeSegments), GeData(explode));
+    Evaluate();
+    ++builds;
+    op->SetDeformMode(false);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<GeneratorFrame> frames;
+      host->EvaluateGenerators(&frames);
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_TRUE(frames[0].rebuilt);
+      EXPECT_EQ(CountOutputPoints(frames[0].output), 0);
+    }
+    EXPECT_EQ(gen->builds, builds);
+    op->SetDeformMode(true);
     EXPECT_EQ(Evaluate(), 1);
-    EXPECT_EQ(dynamic_cast<SplineObject*>(op->GetCache())->GetPointCount(), 0);
+    EXPECT_EQ(gen->builds, ++builds);
+    EXPECT_EQ(Evaluate(), 0);
   }
-  EXPECT_EQ(gen->builds, 1);
-  op->SetDeformMode(true);
-  EXPECT_EQ(Evaluate(), 1);
-  EXPECT_EQ(gen->builds, 2);
-  EXPECT_EQ(Evaluate(), 0);
 }
 
 TEST(CacheTest, HandingBackTheSameCacheKeepsIt) {
