@@ -79,8 +79,7 @@ bool SolveOneWay(const Vector2d& q, const Vector2d& a, const Vector2d& b, const 
 }
 
 // The candidate of two whose values lie in the square, else the one nearer to it in its first value; A on a tie.
-template <typename Candidate>
-const Candidate& ChooseCandidate(const Candidate& A, const Candidate& B) {
+const UV& ChooseCandidate(const UV& A, const UV& B) {
   if (A.InRange()) return A;
   if (B.InRange()) return B;
   return OutsideBy(B.u) < OutsideBy(A.u) ? B : A;
