@@ -31,7 +31,7 @@ String OperatingSystemName() {
 }  // namespace
 
 Bool RegisterGenerator(Bool hideInMenu) {
-  const String line = String("QPX Vantorel V(") + FloatToString(kPluginVersion, -1, 3, false, ' ') + "), " +
+  const String line = String("QPX Vantorel V(") + FloatToString(kPluginVersion, -1, -3, false, ' ') + "), " +
                       String::IntToString(GetC4DVersion()) + ", " + OperatingSystemName() + ", " +
                       GeGetPluginPath().GetString();
   OutputWithFlags(TARGETAUDIENCE_ALL, WRITEMETA_DEFAULT, line, __FILE__, __LINE__);

@@ -41,6 +41,8 @@ class Filename {
   std::string path_;
 };
 
-// The host's number-to-text conversion. Digits before the point -1 means "as needed"; after the point -1 means
-// "as needed", otherwise at most that many, trailing zeros removed. Without exponent, fill pads on the left.
-SDK_EXPORT String FloatToString(Float v, Int32 vvk = -1, Int32 nnk = -1, Bool e = false, char xchar = '0');
+// The host's number-to-text conversion. Digits before the point: a count below 1 means "as needed", a larger one
+// pads on the left with the fill character up to that many. Digits after the point: at most |nnk| of them, the
+// value rounded there and trailing zeros (and a bare point) dropped; a negative count asks for the same as its
+// size, so -3 and 3 both give "1" for 1.0 and "0.667" for 2/3. With the exponent switch, |nnk| digits of mantissa.
+SDK_EXPORT String FloatToString(Float v, Int32 vvk = -1, Int32 nnk = -15, Bool e = false, char xchar = '0');

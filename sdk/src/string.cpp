@@ -20,12 +20,15 @@ Filename Filename::GetDirectory() const {
 
 String FloatToString(Float v, Int32 vvk, Int32 nnk, Bool e, char xchar) {
   char buf[512];
+  // A negative count of digits after the point asks for as many as its size, like the positive one.
+  const Int64 size = nnk < 0 ? -static_cast<Int64>(nnk) : nnk;
+  const int after = static_cast<int>(size > 60 ? 60 : size);
   if (e) {
-    std::snprintf(buf, sizeof buf, "%.*e", nnk < 0 ? 6 : nnk, v);
+    std::snprintf(buf, sizeof buf, "%.*e", after, v);
     return String(buf);
   }
-  // At most nnk digits after the point (as many as needed up to 15 when -1), trailing zeros dropped.
-  std::snprintf(buf, sizeof buf, "%.*f", nnk < 0 ? 15 : nnk, v);
+  // At most that many digits after the point, trailing zeros dropped.
+  std::snprintf(buf, sizeof buf, "%.*f", after, v);
   std::string s = buf;
   if (s.find('.') != std::string::npos) {
     while (!s.empty() && s.back() == '0') s.pop_back();

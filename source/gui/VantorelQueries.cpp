@@ -86,11 +86,14 @@ Float RemapValue(Float value, Float inMin, Float inMax, Float outMin, Float outM
   if (curve) {
     if (!(t > 1.0)) return outMin + outRange * curve->GetPoint(t).y;
     if (clampHigh) return outMin + outRange * curve->GetPoint(1.0).y;
-    // Past the curve's end: the curve again over the fraction, on top of the whole ranges passed unless the
-    // mapping wraps.
+    // Past the curve's end: the curve again over the fraction; unless the mapping wraps, each whole range passed
+    // adds the curve's rise over one range, so the mapping goes on from the curve's end without a jump (an
+    // identity curve maps as no curve does), and a curve that answers 0 everywhere (no spline library on the
+    // host) gives outMin for every value.
     const Float fraction = std::fmod(t, 1.0);
     const Float whole = t - fraction;
-    return outMin + outRange * (curve->GetPoint(fraction).y + (wrap ? 0.0 : whole));
+    const Float rise = wrap ? 0.0 : curve->GetPoint(1.0).y - curve->GetPoint(0.0).y;
+    return outMin + outRange * (curve->GetPoint(fraction).y + whole * rise);
   }
 
   Float k = 0.0;

@@ -43,14 +43,46 @@ void QuadraticRoots(Float a, Float b, Float c, Float D, Float& rootMinus, Float&
 // Distance of u from [0, 1] as the choice between two roots measures it.
 Float OutsideBy(Float u) { return u < 0.0 ? -u : u - 1.0; }
 
-// Solves the second coordinate w from the linear relation q = w0 * a + w * (b + w0 * c) that holds for both
-// components, taking the component whose divisor is larger in size; 0 when both divisors vanish (the edge at
-// w0 has collapsed to a point, so every w gives it).
-Float OtherCoordinate(const Vector2d& q, Float w0, const Vector2d& a, const Vector2d& b, const Vector2d& c) {
-  const Float dx = b.x + w0 * c.x;
-  const Float dy = b.y + w0 * c.y;
-  if (std::fabs(dx) >= std::fabs(dy)) return dx != 0.0 ? (q.x - w0 * a.x) / dx : 0.0;
-  return (q.y - w0 * a.y) / dy;
+// The relation q = w * a + o * (b + w * c) between the two coordinates of F: for a known w it is linear in o with
+// the divisor b + w c, of which the larger component gives o. The divisor vanishes (in both components, or up to
+// the rounding of a quad whose edge at w has collapsed) when every o gives the same point; o is then unknown and
+// the answer is false.
+bool OtherCoordinate(const Vector2d& q, Float w, const Vector2d& a, const Vector2d& b, const Vector2d& c, Float scale,
+                     Float& o) {
+  const Float dx = b.x + w * c.x;
+  const Float dy = b.y + w * c.y;
+  const bool useX = std::fabs(dx) >= std::fabs(dy);
+  const Float d = useX ? dx : dy;
+  if (!(std::fabs(d) > 1e-12 * scale)) {
+    o = 0.0;
+    return false;
+  }
+  o = useX ? (q.x - w * a.x) / dx : (q.y - w * a.y) / dy;
+  return true;
+}
+
+// The two candidates (w, o) of q = w a + o (b + w g): w from cross(a, g) w^2 + (cross(a, b) - cross(q, g)) w
+// - cross(q, b) = 0 (linear when its leading term is 0, then both candidates are its one root), o from the
+// relation. 'known' tells for each candidate whether the relation gave o. False when there is no root at all.
+bool SolveOneWay(const Vector2d& q, const Vector2d& a, const Vector2d& b, const Vector2d& g, Float scale, Float w[2],
+                 Float o[2], bool known[2]) {
+  const Float qa = Cross(a, g), qb = Cross(a, b) - Cross(q, g), qc = -Cross(q, b);
+  if (qa != 0.0) {
+    QuadraticRoots(qa, qb, qc, qb * qb - 4.0 * qa * qc, w[0], w[1]);
+  } else if (qb != 0.0) {
+    w[0] = w[1] = -qc / qb;
+  } else {
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) known[i] = OtherCoordinate(q, w[i], a, b, g, scale, o[i]);
+  return true;
+}
+
+// The candidate of two whose values lie in the square, else the one nearer to it in its first value; A on a tie.
+const UV& ChooseCandidate(const UV& A, const UV& B) {
+  if (A.InRange()) return A;
+  if (B.InRange()) return B;
+  return OutsideBy(B.u) < OutsideBy(A.u) ? B : A;
 }
 
 // The u residual of QuadInverseBilinearU: |p x e|^2 as |(p.e)^2 - |p|^2 |e|^2|; the largest Float outside
@@ -180,41 +212,58 @@ void SolveInverseBilinear2D(const Vector2d& Q0, const Vector2d& Q1, const Vector
                             const Vector2d& P, Vector2d& uv) {
   const Vector2d q = P - Q0;
   const Vector2d e1 = Q1 - Q0, e2 = Q3 - Q0, g = Q0 - Q1 + Q2 - Q3;
-  UV A, B;
-  const auto roots = [](Float a, Float b, Float c, Float& r1, Float& r2) { QuadraticRoots(a, b, c, b * b - 4.0 * a * c, r1, r2); };
+  // The size of the quad, against which a divisor counts as vanished.
+  const Float scale = std::fabs(e1.x) + std::fabs(e1.y) + std::fabs(e2.x) + std::fabs(e2.y) + std::fabs(g.x) +
+                      std::fabs(g.y);
+  // The candidates of q = u e1 + v (e2 + u g), u first, and of q = v e2 + u (e1 + v g), v first, as (u, v).
+  auto solveU = [&](UV c[2], bool known[2]) {
+    Float w[2], o[2];
+    if (!SolveOneWay(q, e1, e2, g, scale, w, o, known)) return false;
+    for (int i = 0; i < 2; ++i) c[i] = UV{w[i], o[i]};
+    return true;
+  };
+  auto solveV = [&](UV c[2], bool known[2]) {
+    Float w[2], o[2];
+    if (!SolveOneWay(q, e2, e1, g, scale, w, o, known)) return false;
+    for (int i = 0; i < 2; ++i) c[i] = UV{o[i], w[i]};
+    return true;
+  };
+  UV cand[2];
+  bool known[2] = {true, true};
   // The second coordinate comes from whichever component of its linear relation is well conditioned, so a
   // quadratic case is usable whenever its own leading term is non-zero.
-  if (Cross(g, e1) != 0.0) {
-    // u from the quadratic, v from q = u e1 + v (e2 + u g).
-    roots(Cross(e1, g), Cross(e1, e2) - Cross(q, g), -Cross(q, e2), A.u, B.u);
-    A.v = OtherCoordinate(q, A.u, e1, e2, g);
-    B.v = OtherCoordinate(q, B.u, e1, e2, g);
-  } else if (Cross(g, e2) != 0.0) {
-    // v from the quadratic, u from q = v e2 + u (e1 + v g).
-    roots(Cross(e2, g), Cross(e2, e1) - Cross(q, g), -Cross(q, e1), A.v, B.v);
-    A.u = OtherCoordinate(q, A.v, e2, e1, g);
-    B.u = OtherCoordinate(q, B.v, e2, e1, g);
+  const bool uFirst = Cross(g, e1) != 0.0;
+  if (uFirst || Cross(g, e2) != 0.0) {
+    if (uFirst) solveU(cand, known);
+    else solveV(cand, known);
+    // A root at which the relation's divisor vanishes lies on a collapsed edge of the quad (a triangle stored as a
+    // quad): the relation cannot give the other coordinate there, and the root is usually not P's at all. Such a
+    // candidate is taken from the other relation, whose divisor does not vanish.
+    if (!known[0] || !known[1]) {
+      UV other[2];
+      bool otherKnown[2] = {false, false};
+      const bool solved = uFirst ? solveV(other, otherKnown) : solveU(other, otherKnown);
+      if (solved && (otherKnown[0] || otherKnown[1])) {
+        const UV& best = otherKnown[0] && otherKnown[1] ? ChooseCandidate(other[0], other[1])
+                                                        : other[otherKnown[0] ? 0 : 1];
+        for (int i = 0; i < 2; ++i)
+          if (!known[i]) cand[i] = best;
+      }
+    }
   } else {
     const Float k = Cross(e1, e2);
     if (k != 0.0) {
-      A.u = Cross(q, e2) / k;
-      A.v = Cross(e1, q) / k;
+      cand[0].u = Cross(q, e2) / k;
+      cand[0].v = Cross(e1, q) / k;
     } else if (e1.GetLength() > 0.0) {
-      A.u = A.v = q.GetLength() / e1.GetLength();
+      cand[0].u = cand[0].v = q.GetLength() / e1.GetLength();
     } else {
       uv = Vector2d(0.0, 0.0);
       return;
     }
-    B = A;
+    cand[1] = cand[0];
   }
-  UV chosen;
-  if (A.InRange()) {
-    chosen = A;
-  } else if (B.InRange()) {
-    chosen = B;
-  } else {
-    chosen = OutsideBy(B.u) < OutsideBy(A.u) ? B : A;
-  }
+  const UV& chosen = ChooseCandidate(cand[0], cand[1]);
   uv = Vector2d(Clamp01(chosen.u), Clamp01(chosen.v));
 }
 

@@ -201,6 +201,90 @@ TEST(SolveInverseBilinear2D, CasesClampingAndDegenerateQuads) {
   EXPECT_TRUE(Vector2dNear(uv, Vector2d(0.5, 0.5), 1e-12));
 }
 
+TEST(SolveInverseBilinear2D, TriangleStoredAsQuadTakesTheRootOffTheCollapsedEdge) {
+  // Q2 = Q3: F(u, v) = (4v, 4u (1 - v)). The v quadratic has the roots 1/4 and 1; at v = 1 the edge is one
+  // point, so u cannot come from the v relation there. P = (1, 1) is F(1/3, 1/4).
+  Vector2d uv(9, 9);
+  SolveInverseBilinear2D({0, 0}, {0, 4}, {4, 0}, {4, 0}, {1, 1}, uv);
+  EXPECT_TRUE(Vector2dNear(uv, Vector2d(1.0 / 3.0, 0.25), 1e-12));
+  // Q0 = Q1 with Q2 = (4, 4), Q3 = (0, 4): F(u, v) = (4uv, 4v), and the u quadratic has the root 0, where the
+  // edge is one point. P = (1, 2) is F(1/2, 1/2).
+  SolveInverseBilinear2D({0, 0}, {0, 0}, {4, 4}, {0, 4}, {1, 2}, uv);
+  EXPECT_TRUE(Vector2dNear(uv, Vector2d(0.5, 0.5), 1e-12));
+}
+
+// Random convex quads, and random triangles stored as quads with each of the four edges collapsed in turn: the
+// answer for a point inside maps back onto that point (on a collapsed edge many (u, v) do, so the point is what
+// is compared), in the plane and laid into a random plane.
+TEST(InverseBilinear, RoundTripOfConvexQuadsAndTrianglesStoredAsQuads) {
+  TestRandom rnd(211);
+  auto size = [](const Vector2d* c) {
+    Float s = 0;
+    for (int i = 0; i < 4; ++i) s = std::max(s, (c[(i + 1) % 4] - c[i]).GetLength());
+    return s;
+  };
+  for (int shape = 0; shape < 5; ++shape) {  // 0: a convex quad; 1 to 4: a triangle with edge (k, k + 1) collapsed
+    int misses2d = 0, misses3d = 0, checked = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      Vector2d c[4];
+      Vector2d P2;
+      if (shape == 0) {
+        const Float r = rnd.Uniform(0.5, 20);
+        for (int i = 0; i < 4; ++i) {
+          const Float a = PI / 2 * (i + rnd.Uniform(0.15, 0.85));
+          c[i] = Vector2d(r * std::cos(a), r * std::sin(a) * rnd.Uniform(0.5, 1.5));
+        }
+        bool convex = true;
+        for (int i = 0; i < 4; ++i)
+          if (Cross(c[(i + 1) % 4] - c[i], c[(i + 2) % 4] - c[(i + 1) % 4]) < 0.05 * r * r) convex = false;
+        if (!convex) continue;
+        const Float u = rnd.Uniform(0.01, 0.99), v = rnd.Uniform(0.01, 0.99);
+        P2 = c[0] + (c[1] - c[0]) * u + (c[3] - c[0]) * v + (c[0] - c[1] + c[2] - c[3]) * (u * v);
+      } else {
+        Vector2d t[3];
+        for (Vector2d& p : t) p = rnd.InSquare(rnd.Uniform(0.5, 20));
+        const Float area = Cross(t[1] - t[0], t[2] - t[0]);
+        const Float longest =
+            std::max({(t[1] - t[0]).GetLength(), (t[2] - t[1]).GetLength(), (t[0] - t[2]).GetLength()});
+        if (std::fabs(area) < 0.05 * longest * longest) continue;  // not a sliver
+        // Corners k and k + 1 are the same point; the triangle runs round in the ring order (either sense).
+        const int k = shape - 1;
+        const int twin = (k + 1) % 4;
+        int next = 0;
+        for (int i = 0; i < 4; ++i)
+          if (i != twin) c[i] = t[next++];
+        c[twin] = c[k];
+        // A point strictly inside.
+        Float w1 = rnd.Uniform(0.02, 0.96), w2 = rnd.Uniform(0.02, 0.96);
+        if (w1 + w2 > 0.98) w1 = 0.98 - w1, w2 = 0.98 - w2;
+        w1 = std::max(w1, 0.01);
+        w2 = std::max(w2, 0.01);
+        P2 = t[0] + (t[1] - t[0]) * w1 + (t[2] - t[0]) * w2;
+      }
+      ++checked;
+      const Float tol = 1e-6 * size(c);
+      Vector2d uv;
+      SolveInverseBilinear2D(c[0], c[1], c[2], c[3], P2, uv);
+      const Vector back2 = BilinearInterpolate(Vector(c[0].x, c[0].y, 0), Vector(c[1].x, c[1].y, 0),
+                                               Vector(c[2].x, c[2].y, 0), Vector(c[3].x, c[3].y, 0), uv.x, uv.y);
+      if (!VectorNear(back2, Vector(P2.x, P2.y, 0), tol)) ++misses2d;
+
+      const Vector n = rnd.UnitVector();
+      Vector e, f;
+      rnd.Basis(n, e, f);
+      const Vector o = rnd.InBox(10);
+      Vector Q[4];
+      for (int i = 0; i < 4; ++i) Q[i] = o + e * c[i].x + f * c[i].y;
+      const Vector P = o + e * P2.x + f * P2.y;
+      QuadInverseBilinearAnalytic(Q[0], Q[1], Q[2], Q[3], P, uv);
+      if (!VectorNear(BilinearInterpolate(Q[0], Q[1], Q[2], Q[3], uv.x, uv.y), P, tol)) ++misses3d;
+    }
+    EXPECT_GT(checked, 150) << "shape " << shape;
+    EXPECT_EQ(misses2d, 0) << "shape " << shape << " of " << checked;
+    EXPECT_EQ(misses3d, 0) << "shape " << shape << " of " << checked;
+  }
+}
+
 TEST(NewtonInverseBilinear2D, IterationsAndSingularJacobian) {
   const Vector2d Q0(0, 0), Q1(2, 0), Q2(3, 2), Q3(0, 1);
   Vector2d uv(9, 9);

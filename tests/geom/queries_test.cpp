@@ -256,12 +256,15 @@ TEST(RemapValue, WithCurve) {
   // Before the range: clampLow holds t at 0; without it the curve answers its start value.
   EXPECT_DOUBLE_EQ(RemapValue(-5, 0, 10, 10, 110, &bump, false, true, false), 10);
   EXPECT_DOUBLE_EQ(RemapValue(-5, 0, 10, 10, 110, &bump, false, false, false), 10);
-  // Past the end: clampHigh takes curve(1); otherwise the curve again over the fraction, on top of the whole
-  // ranges passed, or alone with wrap.
+  // Past the end: clampHigh takes curve(1); otherwise the curve again over the fraction, on top of the curve's
+  // rise over one range (curve(1) - curve(0) = 0.5) per whole range passed, or alone with wrap.
   EXPECT_DOUBLE_EQ(RemapValue(15, 0, 10, 0, 100, &bump, false, false, true), 50);
-  EXPECT_DOUBLE_EQ(RemapValue(15, 0, 10, 0, 100, &bump, false, false, false), 200);  // (1 + curve(0.5)) * 100
+  EXPECT_DOUBLE_EQ(RemapValue(15, 0, 10, 0, 100, &bump, false, false, false), 150);  // (curve(0.5) + 0.5) * 100
   EXPECT_DOUBLE_EQ(RemapValue(15, 0, 10, 0, 100, &bump, true, false, false), 100);
-  EXPECT_DOUBLE_EQ(RemapValue(22.5, 0, 10, 0, 100, &bump, false, false, false), 250);  // 2 + curve(0.25)
+  EXPECT_DOUBLE_EQ(RemapValue(22.5, 0, 10, 0, 100, &bump, false, false, false), 150);  // curve(0.25) + 2 * 0.5
+  // The mapping goes on from the curve's end without a jump.
+  EXPECT_NEAR(RemapValue(10.0001, 0, 10, 0, 100, &bump, false, false, false),
+              RemapValue(10, 0, 10, 0, 100, &bump, false, false, false), 0.01);
   // An identity curve maps as no curve does, also past the end (before the start the curve holds its first
   // value).
   const SplineData identity = Curve({{0, 0}, {1, 1}});
@@ -274,16 +277,17 @@ TEST(RemapValue, WithCurve) {
   }
 }
 
-TEST(RemapValue, CurveWithoutTheHostSplineLibraryGivesOutMin) {
+TEST(RemapValue, CurveWithoutTheHostSplineLibraryGivesOutMinForEveryValueAndFlags) {
   const SplineData bump = Curve({{0, 0}, {0.5, 1}, {1, 0.5}});
   SplineData::SetLibraryAvailable(false);
-  const Float inside = RemapValue(2.5, 0, 10, 7, 100, &bump, false, false, false);
-  const Float past = RemapValue(15, 0, 10, 7, 100, &bump, false, false, true);
-  const Float wrapped = RemapValue(15, 0, 10, 7, 100, &bump, true, false, false);
+  for (const Float value : {-5.0, 0.0, 2.5, 10.0, 15.0, 22.5}) {
+    for (int flags = 0; flags < 8; ++flags) {
+      const Bool wrap = (flags & 1) != 0, clampLow = (flags & 2) != 0, clampHigh = (flags & 4) != 0;
+      EXPECT_EQ(RemapValue(value, 0, 10, 7, 100, &bump, wrap, clampLow, clampHigh), 7.0)
+          << value << " wrap " << wrap << " low " << clampLow << " high " << clampHigh;
+    }
+  }
   SplineData::SetLibraryAvailable(true);
-  EXPECT_EQ(inside, 7.0);
-  EXPECT_EQ(past, 7.0);
-  EXPECT_EQ(wrapped, 7.0);
 }
 
 TEST(SplineData, KnotsInterpolationAndContainers) {

@@ -52,6 +52,22 @@ TEST_F(EntryTest, ActionTableAndCounting) {
   EXPECT_EQ(m.End(), 1);  // ends beyond the count still answer 1
 }
 
+// The version line asks the host for the number with the digits before the point as needed and a negative count
+// after it: at most that many digits, rounded, trailing zeros dropped.
+TEST(VersionLineNumber, NegativeDigitCountGivesAtMostThatManyDigits) {
+  struct Case {
+    Float v;
+    const char* expected;
+  } cases[] = {
+      {1.0, "1"}, {1.5, "1.5"}, {2.0 / 3.0, "0.667"}, {1.23456, "1.235"}, {10.1, "10.1"}, {3.0001, "3"},
+      {-0.0001, "0"}, {-2.25, "-2.25"}, {120.0, "120"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FloatToString(c.v, -1, -3, false, ' ').GetStd(), c.expected) << c.v;
+  // The size of the count is what matters: -1 keeps one digit.
+  EXPECT_EQ(FloatToString(2.0 / 3.0, -1, -1, false, ' ').GetStd(), "0.7");
+  EXPECT_EQ(FloatToString(2.0 / 3.0, 3, -2, false, ' ').GetStd(), "  0.67");
+}
+
 TEST_F(EntryTest, RefusesHostsBelowTheMinimumOrWithoutLocation) {
   struct Case {
     const char* file;

@@ -1,5 +1,7 @@
 // The new direction of a bounce: alignment, random deviation, tilt, nudges, the direction force and the choice
 // of the surface direction by probing.
+#include <algorithm>
+
 #include "lib_geom.h"
 #include "tracer_fixture.h"
 
@@ -225,6 +227,8 @@ TEST_P(Nudges, BendTowardsTheBisectorOfTheLastTwoNormals) {
 
 const Vector kLeft(-1, 0, 0);
 const Vector kNearlyUp = Rotated(Vector(0, 0, 1), 3.0 * PI / 180.0, kUp);
+const Vector kJustUnderFiveDegrees = Rotated(Vector(0, 0, 1), 4.9 * PI / 180.0, kUp);
+const Vector kJustOverFiveDegrees = Rotated(Vector(0, 0, 1), 5.1 * PI / 180.0, kUp);
 
 INSTANTIATE_TEST_SUITE_P(
     StuckPaths, Nudges,
@@ -238,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         NudgeRow{"surfaceReplaced", 0, 0.96, 2.0, 3, 3, kLeft, true},
         NudgeRow{"surfaceSixthShortMove", 0, 0.96, 2.0, 5, 3, kLeft, true},
         NudgeRow{"surfaceNormalsAlike", 0, 0.96, 2.0, 3, 3, kNearlyUp, false},
+        NudgeRow{"surfaceNormalsJustUnderFiveDegrees", 0, 0.96, 2.0, 3, 3, kJustUnderFiveDegrees, false},
+        NudgeRow{"surfaceNormalsJustOverFiveDegrees", 0, 0.96, 2.0, 3, 3, kJustOverFiveDegrees, true},
         NudgeRow{"surfaceThirdShortMove", 0, 0.96, 2.0, 2, 3, kLeft, false}),
     [](const testing::TestParamInfo<NudgeRow>& info) { return info.param.name; });
 
@@ -553,6 +559,130 @@ TEST(BounceDirection, SurfaceDirectionGoesWhereItsProbeFindsMoreFreeSpace) {
     ASSERT_TRUE(h.Run());
     ASSERT_EQ(h.trace.path.GetCount(), 3);
     ExpectNear(h.trace.path[2], Vector(-0.1, 0.1, 0));
+    ExpectNear(h.trace.travelDirection, row.expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Nearly head-on onto a wall at x = 0 facing +x: the hit lies within 0.1 of the emitter's foot on the wall while
+// the path holds two points, so the surface direction starts from a random previous normal. That normal is
+// drawn from seedC (the first draw gives z, the second y, the third x), turned by the generator's rotation, and
+// the incidence angle on it sets the relative tilt about the wall's normal. A tiny alignment along the surface
+// asks for the surface direction, where the restart happens, without moving the path by a measurable amount.
+TEST(BounceDirection, CornerRestartTiltsByTheIncidenceOnTheDrawnPreviousNormal) {
+  const Vector start(1, 0, 0), axis(-1, 0.05, 0), n(1, 0, 0);
+  const Float length = 20.0, tilt = 0.8;
+  struct Row {
+    Int64 seedC;
+    Matrix generator;
+  };
+  for (const Row& row : {Row{3, Matrix()}, Row{77, Matrix()}, Row{4242, Matrix()}, Row{3, MatrixRotZ(0.6)},
+                         Row{4242, MatrixRotY(-0.9)}}) {
+    SCOPED_TRACE(row.seedC);
+    Tracer t;
+    t.op->SetMg(row.generator);
+    t.bc.SetInt32(vantorel::AngleMode, 0);
+    t.bc.SetFloat(vantorel::Tilt, tilt);
+    t.bc.SetBool(vantorel::RelativeToSurface, true);
+    t.bc.SetInt32(vantorel::Align, 0);
+    t.bc.SetFloat(vantorel::Alignment, 1e-12);
+    t.colliders.Add(MakePlane(Vector(), n));
+    t.seeds.seedC = row.seedC;
+
+    Int64 s = row.seedC;
+    const Float z = 2.0 * RandomNext01(s) - 1.0;
+    const Float y = 2.0 * RandomNext01(s) - 1.0;
+    const Float x = 2.0 * RandomNext01(s) - 1.0;
+    const Vector previous = row.generator.TransformVector(Vector(x, y, z).GetNormalized());
+    const Float incidence = std::acos(Dot(-previous, n));
+    const Float a = tilt * (1.0 - std::fabs(incidence - PI05) / PI05);
+
+    const Vector d = axis.GetNormalized();
+    const Vector p1 = start + d * (1.0 / -d.x - 0.1);
+    const Vector d1 = Rotated(n, a, Reflect(d, n));
+    const std::vector<Vector> world = {start, p1, p1 + d1 * (length - (p1 - start).GetLength())};
+    ExpectPath(t.Trace(MakeEmitter(start, axis, length)), Transformed(~row.generator, world), 1e-9);
+    EXPECT_EQ(t.seeds.seedC, s);
+  }
+}
+
+// The angles of attempt k of the random deviation: the first from the three draws, each later one
+// (2 * its previous value - 1) * u with u halved per attempt.
+Vector DeviationAttempt(Int64 seedA, Float u, int k) {
+  const Float r1 = RandomNext01(seedA), r2 = RandomNext01(seedA), r3 = RandomNext01(seedA);
+  Vector hpb((2 * r1 - 1) * u, (2 * r2 - 1) * u, (2 * r3 - 1) * u);
+  for (int i = 1; i <= k; ++i) {
+    u *= 0.5;
+    hpb = Vector((2 * hpb.x - 1) * u, (2 * hpb.y - 1) * u, (2 * hpb.z - 1) * u);
+  }
+  return hpb;
+}
+
+// Which of the six attempts turns the mirror by HPB (heading about Y, then pitch about X, then bank about Z) away
+// from a wall with the given normal; 6 when none does.
+int FirstAttemptLeaving(Int64 seedA, Float u, const Vector& mirrored, const Vector& normal, Vector& turned) {
+  for (int k = 0; k < 6; ++k) {
+    const Vector hpb = DeviationAttempt(seedA, u, k);
+    turned = (MatrixRotY(hpb.x) * MatrixRotX(hpb.y) * MatrixRotZ(hpb.z)).TransformVector(mirrored).GetNormalized();
+    if (Dot(turned, normal) >= -0.0001) return k;
+  }
+  return 6;
+}
+
+TEST(BounceDirection, RandomDeviationTakesTheFirstLaterAttemptThatLeavesTheWall) {
+  // A grazing hit on a wall at x = 0 facing +x, then a straight run, with seeds whose first attempt points into
+  // the wall and a later one leaves it: the path leaves along that attempt's turn of the mirror.
+  const Vector start(1, 0, 0), axis(-0.01, 0, 1), n(1, 0, 0);
+  const Float length = 150.0, u = 1.0;
+  const Vector d = axis.GetNormalized();
+  const Vector mirrored = Reflect(d, n);
+  const Float toHit = 1.0 / -d.x - 0.1;
+  int found[6] = {0, 0, 0, 0, 0, 0};
+  for (Int64 i = 1; i < 400; ++i) {
+    const Int64 seed = (i * 2654435761LL) % 4294967296LL;  // states spread over the whole range
+    Vector turned;
+    const int k = FirstAttemptLeaving(seed, u, mirrored, n, turned);
+    if (k == 0 || k == 6 || found[k] >= 2) continue;
+    ++found[k];
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " attempt " << k);
+    Tracer t;
+    t.bc.SetFloat(vantorel::RandomAngle, u);
+    t.colliders.Add(MakePlane(Vector(), n));
+    t.seeds.seedA = seed;
+    const Vector p1 = start + d * toHit;
+    ExpectPath(t.Trace(MakeEmitter(start, axis, length)), {start, p1, p1 + turned * (length - toHit)}, 1e-8);
+  }
+  // Attempts 1 and 2 at least were met, twice each.
+  EXPECT_EQ(found[1], 2);
+  EXPECT_EQ(found[2], 2);
+}
+
+TEST(BounceDirection, SurfaceProbeKeepsTheFirstDirectionBeyondOneAndAHalfBacktracks) {
+  // As in the probe test above, with the ceiling just below or just above 1.5 Backtrack of free space upwards:
+  // below, the probe down (5.1 units of space) decides; above, the first direction is kept unprobed.
+  struct Row {
+    Float backtrack;
+    Float upSpace;  // from the probe origin to the ceiling
+    Vector expected;
+  };
+  for (const Row& row : {Row{0.1, 0.16, kUp}, Row{0.1, 0.14, kDown}, Row{0.4, 0.61, kUp}, Row{0.4, 0.59, kDown}}) {
+    SCOPED_TRACE(testing::Message() << row.backtrack << " " << row.upSpace);
+    HandBounce h;
+    h.Start({Vector(-5, 1, 0), Vector(-2, 0.1, 0)}, Vector(-2, 0.1, 0), Vector(1, 0, 0));
+    h.t.bc.SetFloat(vantorel::Backtrack, row.backtrack);
+    h.inputs.backtrackThreshold = row.backtrack;
+    h.t.bc.SetFloat(vantorel::Alignment, 1.0);
+    h.t.colliders.Add(MakePlane(Vector(), kLeft));
+    h.t.colliders.Add(MakePlane(Vector(0, 0.1 + row.upSpace, 0), kDown));
+    h.t.colliders.Add(MakePlane(Vector(0, -5, 0), kUp));
+    h.t.vantorel.referenceNormal = kUp;
+    h.t.vantorel.previousHitPoint = Vector(-2, 0, 0);
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 3);
+    ExpectNear(h.trace.path[2], Vector(-row.backtrack, 0.1, 0));
     ExpectNear(h.trace.travelDirection, row.expected);
   }
 }

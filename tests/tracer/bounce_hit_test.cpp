@@ -89,6 +89,43 @@ TEST(BounceHit, TiesBetweenCollidersAtTheSameDistance) {
   }
 }
 
+TEST(BounceHit, EqualDistancesWithinOneColliderGoToTheLowerPolygonIndex) {
+  // One collider with two floor quads: a plain one that mirrors straight back up, and one whose corner normals
+  // lean towards +x and send the path along +x. A wall at x = 3 and a ceiling at y = 3 show which was taken.
+  // The host reports the nearer hit first, equal distances by polygon index; a later hit replaces the taken
+  // one only when it is nearer by over 0.001, or not farther and of a lower index.
+  struct Row {
+    const char* name;
+    Float plainHeight, leaningHeight;
+    bool plainFirst;  // the plain quad is polygon 0
+    bool leaningWins;
+  };
+  for (const Row& row : {Row{"sameDistanceLeaningIsPolygon0", 0.0, 0.0, false, true},
+                         Row{"sameDistancePlainIsPolygon0", 0.0, 0.0, true, false},
+                         Row{"higherIndexNearerByUnder0.001", 0.0, 0.0005, true, true},
+                         Row{"lowerIndexNearerByUnder0.001", 0.0005, 0.0, true, false}}) {
+    SCOPED_TRACE(row.name);
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, 1);
+    PolygonObject* floors = PolygonObject::Alloc(0, 0);
+    const Vector leaning = Vector(1, 1, 0).GetNormalized();
+    std::vector<Vector> normals;
+    for (int polygon = 0; polygon < 2; ++polygon) {
+      const bool plain = (polygon == 0) == row.plainFirst;
+      AddQuad(floors, Vector(0, plain ? row.plainHeight : row.leaningHeight, 0), kUp, 1000.0);
+      for (int corner = 0; corner < 4; ++corner) normals.push_back(plain ? kUp : leaning);
+    }
+    t.colliders.Add(floors);
+    t.colliders.set.rayColliders[0]->SetCornerNormals(normals);
+    t.colliders.Add(MakePlane(Vector(3, 0, 0), Vector(-1, 0, 0)));
+    t.colliders.Add(MakePlane(Vector(0, 3, 0), kDown));
+    const Path path = t.Trace(MakeEmitter(Vector(0, 1, 0), kDown, 0.0, 2));
+    const Float taken = (row.leaningWins ? row.leaningHeight : row.plainHeight) + 0.1;
+    ExpectPath(path, {Vector(0, 1, 0), Vector(0, taken, 0), row.leaningWins ? Vector(2.9, taken, 0) : Vector(0, 2.9, 0)},
+               1e-9);
+  }
+}
+
 TEST(BounceHit, SeeNormalsFiltersTheSideThatWasHit) {
   struct Row {
     Int32 seeNormals;

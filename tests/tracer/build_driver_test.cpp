@@ -35,6 +35,32 @@ TEST_F(Driver, EvaluationTimeIsTheDocumentTimePlusTheOffset) {
   EXPECT_DOUBLE_EQ(EvaluationTime(nullptr, *bc), 0.25);
 }
 
+TEST_F(Driver, EvaluationTimeScalesByTheSettingsRateOverTheFrameRateParameter) {
+  // The time and the offset are multiplied by the rate in the document's general settings and divided by its
+  // frame-rate parameter; here the two rates differ.
+  const struct {
+    const char* what;
+    Int32 settingsRate, parameterRate;
+    Float expected;
+  } rows[] = {
+      {"settings twice the parameter", 60, 30, 3.0},
+      {"settings a third of the parameter", 10, 30, 0.5},
+      {"settings 0", 0, 30, 0.0},
+      {"parameter 0: the sum", 60, 0, 1.5},
+  };
+  doc->SetTime(BaseTime(2.0));
+  bc->SetTime(TimeOffset, BaseTime(-0.5));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    doc->SetFps(r.parameterRate);
+    doc->GetSettingsInstance(DOCUMENTSETTINGS_GENERAL)->SetInt32(DOCUMENT_FPS, r.settingsRate);
+    GeData rate;
+    ASSERT_TRUE(doc->GetParameter(DescID(DOCUMENT_FPS), rate));
+    ASSERT_EQ(rate.GetInt32(), r.parameterRate);
+    EXPECT_DOUBLE_EQ(EvaluationTime(doc, *bc), r.expected);
+  }
+}
+
 TEST_F(Driver, ForceAxisIsAnUnnormalisedAxisOfTheDirectionLink) {
   EXPECT_EQ(ForceAxis(*bc, doc), Vector());
   const Matrix mg = Placement(Vector(1, 2, 3), Vector(0.4, 0.2, 0), Vector(1, 3, 2));
