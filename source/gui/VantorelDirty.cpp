@@ -182,12 +182,15 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
   } else {
     CollectHierarchy(firstChild, sources);
   }
-  // The generator is never its own source (it may be listed, or sit under a listed object).
-  for (Int i = 0; i < sources.GetCount(); ++i) {
-    if (sources[i] != op) continue;
+  // The generator is never its own source (it may be listed, sit under a listed object, or both). Every
+  // occurrence goes: one left behind would see the generator's own cache count and report a change forever.
+  for (Int i = 0; i < sources.GetCount();) {
+    if (sources[i] != op) {
+      ++i;
+      continue;
+    }
     sources[i] = sources.GetLast();
     sources.Erase(sources.GetCount() - 1);
-    break;
   }
   const Int sourceCount = sources.GetCount();
   if (sourceCount != sourceDirtyCounts.GetCount()) {
