@@ -4,6 +4,7 @@
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "VantorelNoThrow.h"
 
 namespace {
 using namespace vantorel;
@@ -61,11 +62,13 @@ Bool ClonesDiffer(MoData* md, Int32 count, Bool compareColors, const BaseArray<M
 }  // namespace
 
 void QPXVantorel::CheckDirty(BaseObject* op, BaseDocument* doc) {
-  if (!op || !doc) return;
-  if (ScanForChanges(op, doc)) {
-    op->SetDirty(DIRTYFLAGS_DATA);
-    op->SetDirty(DIRTYFLAGS_CACHE);
-  }
+  vantorel::RunOrNothing([&] {
+    if (!op || !doc) return;
+    if (ScanForChanges(op, doc)) {
+      op->SetDirty(DIRTYFLAGS_DATA);
+      op->SetDirty(DIRTYFLAGS_CACHE);
+    }
+  });
 }
 
 void QPXVantorel::CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array) {

@@ -10,13 +10,16 @@
 #include "c4d_general.h"
 
 namespace alloctest {
+bool Grant();
 namespace {
 // Allocations left before failures begin; -1: unarmed.
 std::int64_t g_left = -1;
 bool g_injected = false;
-// Where the first injected failure of a run happened, for the report of an escaped exception.
+// Where the last injected failure of a run happened, for the report of an escaped exception.
 void* g_where[48];
 int g_depth = 0;
+
+}  // namespace
 
 // One allocation's turn: false when it has to fail.
 bool Grant() {
@@ -29,6 +32,8 @@ bool Grant() {
   --g_left;
   return true;
 }
+
+namespace {
 
 void* Allocate(std::size_t size) {
   if (!Grant()) return nullptr;
@@ -47,14 +52,9 @@ void FailAfter(std::int64_t k) {
   g_injected = false;
   g_depth = 0;
   g_left = k;
-  // The host's allocator takes part too; it counts its own successes, so both get the same k.
-  SetAllocationFailure(k);
 }
 
-void Disarm() {
-  g_left = -1;
-  SetAllocationFailure(-1);
-}
+void Disarm() { g_left = -1; }
 
 bool FailureInjected() { return g_injected; }
 
@@ -88,6 +88,7 @@ SweepResult Sweep(const std::string& what, const std::function<void()>& setup, c
     teardown();
     if (escaped || ::testing::Test::HasFatalFailure()) return result;
     if (!injected) {
+      if (std::getenv("ALLOC_SWEEP_VERBOSE")) std::fprintf(stderr, "%s: %lld runs\n", what.c_str(), (long long)k + 1);
       result.completed = true;
       return result;
     }
@@ -97,6 +98,13 @@ SweepResult Sweep(const std::string& what, const std::function<void()>& setup, c
 }
 
 }  // namespace alloctest
+
+// ---- the host's allocator, taken over in this program so that it shares the count with operator new ------------
+
+void* NewMemClear(Int64 size) {
+  if (!alloctest::Grant()) return nullptr;
+  return std::calloc(1, static_cast<std::size_t>(size > 0 ? size : 1));
+}
 
 // ---- the global allocation functions of this program ---------------------------------------------------------
 

@@ -12,7 +12,8 @@
 namespace alloctest {
 
 // Arms the failure: the next k allocations succeed, every later one fails (operator new throws std::bad_alloc,
-// its nothrow forms answer null, NewMemClear answers null). Disarm() lets everything succeed again.
+// its nothrow forms answer null, NewMemClear answers null); both share the count. Disarm() lets everything
+// succeed again.
 void FailAfter(std::int64_t k);
 void Disarm();
 // Whether an allocation failed since the last FailAfter.
