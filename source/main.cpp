@@ -4,6 +4,7 @@
 #include "c4d_main.h"
 #include "gui/Vantorel.h"
 #include "release.h"
+#include "gui/VantorelNoThrow.h"
 
 namespace {
 constexpr Int32 ID_WORLD_PREFS = 1057196;     // our sub-container of the host's global preferences
@@ -50,19 +51,23 @@ Bool RegisterGenerator(Bool hideInMenu) {
 }
 
 Bool PluginStart() {
-  Bool hideInMenu = false;
-  if (BaseContainer* world = GetWorldContainerInstance()) {
-    if (BaseContainer* prefs = world->GetContainerInstance(ID_WORLD_PREFS))
-      hideInMenu = prefs->GetBool(ID_PREF_HIDE_IN_MENU, false);
-  }
-  if (!ReleaseGateAllows(GetC4DVersion())) return true;
-  return RegisterGenerator(hideInMenu);
+  return vantorel::AnswerOrFailure(Bool(false), [&]() -> Bool {
+    Bool hideInMenu = false;
+    if (BaseContainer* world = GetWorldContainerInstance()) {
+      if (BaseContainer* prefs = world->GetContainerInstance(ID_WORLD_PREFS))
+        hideInMenu = prefs->GetBool(ID_PREF_HIDE_IN_MENU, false);
+    }
+    if (!ReleaseGateAllows(GetC4DVersion())) return true;
+    return RegisterGenerator(hideInMenu);
+  });
 }
 
 void PluginEnd() {}
 
 Bool PluginMessage(Int32 id, void* data) {
-  (void)data;
-  if (id == C4DPL_INIT_SYS_MESSAGE) return g_resource.Init();
-  return false;
+  return vantorel::AnswerOrFailure(Bool(false), [&]() -> Bool {
+    (void)data;
+    if (id == C4DPL_INIT_SYS_MESSAGE) return g_resource.Init();
+    return false;
+  });
 }

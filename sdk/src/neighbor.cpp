@@ -1,5 +1,6 @@
 #include "c4d_neighbor.h"
 
+#include <new>
 #include <unordered_map>
 
 #include "c4d_baseselect.h"
@@ -17,7 +18,7 @@ UInt64 EdgeKey(Int32 u, Int32 v) {
 }
 }  // namespace
 
-Bool Neighbor::Init(Int32 pcnt, const CPolygon* polys, Int32 vcnt, const BaseSelect* bs) {
+Bool Neighbor::Init(Int32 pcnt, const CPolygon* polys, Int32 vcnt, const BaseSelect* bs) try {
   pointStart_.clear();
   pointPolys_.clear();
   info_.clear();
@@ -85,6 +86,13 @@ Bool Neighbor::Init(Int32 pcnt, const CPolygon* polys, Int32 vcnt, const BaseSel
     }
   }
   return true;
+} catch (const std::bad_alloc&) {
+  // Out of memory: no neighbourhood, as the host answers.
+  pointStart_.clear();
+  pointPolys_.clear();
+  info_.clear();
+  edgeCount_ = 0;
+  return false;
 }
 
 void Neighbor::GetPointPolys(Int32 pnt, Int32** dadr, Int32* dcnt) {

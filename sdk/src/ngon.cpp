@@ -1,4 +1,5 @@
 // N-gons of polygon objects: groups of polygons that form one face, and the table from polygons to faces.
+#include <new>
 #include <vector>
 
 #include "c4d_general.h"
@@ -23,11 +24,17 @@ Bool PolygonObject::GetPolygonTranslationMap(Int32& ngoncnt, Int32*& polymap) co
   auto* map = static_cast<Int32*>(NewMemClear(static_cast<Int64>(count) * static_cast<Int64>(sizeof(Int32))));
   if (!map) return false;
   // The N-gon of each polygon (-1: none); N-gon entries beyond the polygons (after a resize) are ignored.
-  std::vector<Int32> ngonOf(static_cast<size_t>(count), -1);
+  std::vector<Int32> ngonOf, faceOfNgon;
+  try {
+    ngonOf.assign(static_cast<size_t>(count), -1);
+    faceOfNgon.assign(ngons_.size(), -1);
+  } catch (const std::bad_alloc&) {
+    DeleteMem(map);
+    return false;
+  }
   for (size_t n = 0; n < ngons_.size(); ++n)
     for (Int32 p : ngons_[n])
       if (p >= 0 && p < count) ngonOf[static_cast<size_t>(p)] = static_cast<Int32>(n);
-  std::vector<Int32> faceOfNgon(ngons_.size(), -1);
   Int32 faces = 0;
   for (Int32 p = 0; p < count; ++p) {
     const Int32 n = ngonOf[static_cast<size_t>(p)];

@@ -2,7 +2,6 @@
 #include "GetPointFuctions_Polygon.h"
 
 #include <utility>
-#include <vector>
 
 #include "c4d_neighbor.h"
 
@@ -28,18 +27,22 @@ struct Faces {
   }
 };
 
+// Sums each face's polygon centres in increasing polygon order. When the per-face sums cannot be had, no face
+// point can be formed and every one is left out.
 void FaceCentres(const Faces& faces, const Vector* points, const CPolygon* polys, Int32 polyCount,
                  const Matrix& toFrame, PointArray& out) {
-  std::vector<std::vector<Int32>> members(static_cast<size_t>(faces.faceCount > 0 ? faces.faceCount : 0));
+  const Int32 faceCount = faces.faceCount > 0 ? faces.faceCount : 0;
+  BaseArray<Vector> sums;
+  BaseArray<Int32> counts;
+  if (!sums.Resize(faceCount) || !counts.Resize(faceCount)) return;
   for (Int32 j = 0; j < polyCount; ++j) {
     const Int32 f = faces.faceOf[j];
-    if (f >= 0 && f < faces.faceCount) members[static_cast<size_t>(f)].push_back(j);
+    if (f < 0 || f >= faceCount) continue;
+    sums[f] += toFrame * PolygonCentre(points, polys[j]);
+    ++counts[f];
   }
-  for (const std::vector<Int32>& face : members) {
-    Vector sum;
-    for (Int32 j : face) sum += toFrame * PolygonCentre(points, polys[j]);
-    out.Append(face.empty() ? Vector() : sum * (1.0 / static_cast<Float>(face.size())));
-  }
+  for (Int32 f = 0; f < faceCount; ++f)
+    out.Append(counts[f] == 0 ? Vector() : sums[f] * (1.0 / static_cast<Float>(counts[f])));
 }
 
 void EdgeMidpoints(const Faces& faces, const Vector* points, const CPolygon* polys, Int32 polyCount,

@@ -2,11 +2,22 @@
 #include "GetPointFuctions_References.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 #include "VantorelParams.h"
 
 namespace {
+
+// Records x in a guard set; false when it stood there already or cannot be recorded for want of memory.
+template <typename T>
+bool Record(std::unordered_set<T>& set, T x) {
+  try {
+    return set.insert(x).second;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 // Is the object in Objects mode: an in/exclude list under SourceObjects and SourceGeo 1. list receives the list's
 // data, null when the value holds none.
@@ -25,7 +36,8 @@ struct SelfReferenceSearch {
   std::unordered_set<const BaseObject*> started;
 
   bool Nested(BaseObject* op) {
-    if (!op || !started.insert(op).second) return false;
+    // A start that cannot be recorded is not walked: without its record a cycle could not be ended.
+    if (!op || !Record(started, static_cast<const BaseObject*>(op))) return false;
     return Walk(op, false);
   }
 
@@ -47,6 +59,16 @@ struct SelfReferenceSearch {
     return false;
   }
 };
+
+// Reads the field list that a field list owner carries; false when it cannot be read, also for want of memory
+// (the parameter id and the copied value both allocate).
+bool ReadOwnerList(BaseList2D* owner, GeData& value) {
+  try {
+    return owner->GetParameter(DescID(FIELDLIST_OWNER_LIST), value, DESCFLAGS_GET::NONE);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 bool Contains(const BaseArray<GeListNode*>& list, const GeListNode* node) {
   return std::find(list.begin(), list.end(), node) != list.end();
@@ -76,10 +98,11 @@ struct ReferenceCollector {
     }
     if (!link || link->GetType() != FIELDLIST_OWNER || walking.count(link)) return;
     GeData value;
-    if (!link->GetParameter(DescID(FIELDLIST_OWNER_LIST), value, DESCFLAGS_GET::NONE)) return;
+    if (!ReadOwnerList(link, value)) return;
     auto* fields = static_cast<FieldList*>(value.GetCustomDataType(ID_FIELDLIST_DATATYPE));
     if (!fields) return;
-    walking.insert(link);
+    // A list whose owner cannot be recorded is not walked (its entries are left out): it could lead back here.
+    if (!Record(walking, static_cast<const BaseList2D*>(link))) return;
     Walk(fields->GetLayersRoot()->GetFirst());
     walking.erase(link);
   }

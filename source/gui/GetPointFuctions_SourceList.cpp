@@ -24,8 +24,10 @@ BaseArray<BaseTag*> CheckedTags(BaseObject* owner, const InExcludeData* list, Ba
   return tags;
 }
 
-void NameAfterObject(BaseTag* tag, const BaseDocument* doc) {
-  if (BaseObject* op = LinkedObject(tag, doc)) tag->SetName(op->GetName());
+// Names a tag after what it links: an object, or any other element dropped on the list (a tag, say).
+void NameAfterLink(BaseTag* tag, const BaseDocument* doc) {
+  if (BaseList2D* link = tag->GetDataInstance()->GetLink(SourceSettingsTag::TagSourceLink, doc))
+    tag->SetName(link->GetName());
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ Bool UpdateSourceTagNames(BaseObject* owner, const InExcludeData* list) {
       tag->SetName(String::IntToString(tags.GetCount()) + String(" Elements"));
       tag->SetDirty(DIRTYFLAGS_DESCRIPTION);
     } else {
-      NameAfterObject(tag, doc);
+      NameAfterLink(tag, doc);
     }
   }
   return true;

@@ -7,7 +7,13 @@ NodeData* QPXVantorel::Alloc() {
   // The host frees the object through its destructor and its own allocator, so it is made in host memory.
   void* storage = NewMemClear(sizeof(QPXVantorel));
   if (!storage) return nullptr;
-  return new (storage) QPXVantorel();
+  try {
+    return new (storage) QPXVantorel();
+  } catch (...) {
+    // Out of memory while the object was being made: no object, and its storage goes back.
+    DeleteMem(storage);
+    return nullptr;
+  }
 }
 
 QPXVantorel::QPXVantorel() { fieldSampler = C4D_Falloff::Alloc(); }

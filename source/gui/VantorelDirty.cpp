@@ -4,6 +4,7 @@
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "VantorelNoThrow.h"
 
 namespace {
 using namespace vantorel;
@@ -61,11 +62,13 @@ Bool ClonesDiffer(MoData* md, Int32 count, Bool compareColors, const BaseArray<M
 }  // namespace
 
 void QPXVantorel::CheckDirty(BaseObject* op, BaseDocument* doc) {
-  if (!op || !doc) return;
-  if (ScanForChanges(op, doc)) {
-    op->SetDirty(DIRTYFLAGS_DATA);
-    op->SetDirty(DIRTYFLAGS_CACHE);
-  }
+  vantorel::RunOrNothing([&] {
+    if (!op || !doc) return;
+    if (ScanForChanges(op, doc)) {
+      op->SetDirty(DIRTYFLAGS_DATA);
+      op->SetDirty(DIRTYFLAGS_CACHE);
+    }
+  });
 }
 
 void QPXVantorel::CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array) {
@@ -182,12 +185,15 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
   } else {
     CollectHierarchy(firstChild, sources);
   }
-  // The generator is never its own source (it may be listed, or sit under a listed object).
-  for (Int i = 0; i < sources.GetCount(); ++i) {
-    if (sources[i] != op) continue;
+  // The generator is never its own source (it may be listed, sit under a listed object, or both). Every
+  // occurrence goes: one left behind would see the generator's own cache count and report a change forever.
+  for (Int i = 0; i < sources.GetCount();) {
+    if (sources[i] != op) {
+      ++i;
+      continue;
+    }
     sources[i] = sources.GetLast();
     sources.Erase(sources.GetCount() - 1);
-    break;
   }
   const Int sourceCount = sources.GetCount();
   if (sourceCount != sourceDirtyCounts.GetCount()) {

@@ -2,6 +2,7 @@
 // that makes three buttons bitmap buttons.
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "VantorelNoThrow.h"
 
 using namespace vantorel;
 
@@ -28,67 +29,73 @@ Int32 ReseededBy(Int32 button) {
 
 bool QPXVantorel::GetDEnabling(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_ENABLE flags,
                                const BaseContainer* itemdesc) {
-  (void)t_data;
-  (void)flags;
-  (void)itemdesc;
-  auto* op = dynamic_cast<BaseList2D*>(node);
-  if (!op) return true;
-  const BaseContainer& bc = *op->GetDataInstance();
+  return vantorel::AnswerOrFailure(true, [&]() -> bool {
+    (void)t_data;
+    (void)flags;
+    (void)itemdesc;
+    auto* op = dynamic_cast<BaseList2D*>(node);
+    if (!op) return true;
+    const BaseContainer& bc = *op->GetDataInstance();
 
-  // Interpolation settings only count while interpolation is on; each intermediate-point mode uses its own.
-  const Bool interpolation = bc.GetInt32(EnableInterpolation, 0) != 0;
-  const Int32 points = bc.GetInt32(IntermediatePoints, 0);
-  if (Is(id, SplineType) || Is(id, IntermediatePoints)) return interpolation;
-  if (Is(id, IntermediateNumber)) {
-    return interpolation && points != kPointsNone && points != kPointsAdaptive && points != kPointsSubdivided;
-  }
-  if (Is(id, IntermediateAngle)) {
-    return interpolation && points != kPointsNone && points != kPointsNatural && points != kPointsUniform;
-  }
-  if (Is(id, IntermediateMaxLength)) {
-    return interpolation && points != kPointsNone && points != kPointsNatural && points != kPointsUniform &&
-           points != kPointsAdaptive;
-  }
-  // Colours and the segment tag only act on exploded segments.
-  if (Is(id, Colorize) || Is(id, TagToSegments) || Is(id, ColorizeSeed)) return bc.GetBool(ExplodeSegments, false);
-  // The force needs a direction object in the generator's document.
-  if (Is(id, Force)) return bc.GetLink(DirectionLink, op->GetDocument()) != nullptr;
-  // The parking position is used only when terminated paths are kept.
-  if (Is(id, ParkingPosition)) return bc.GetInt32(OnTermination, 0) != 0;
-  return true;
+    // Interpolation settings only count while interpolation is on; each intermediate-point mode uses its own.
+    const Bool interpolation = bc.GetInt32(EnableInterpolation, 0) != 0;
+    const Int32 points = bc.GetInt32(IntermediatePoints, 0);
+    if (Is(id, SplineType) || Is(id, IntermediatePoints)) return interpolation;
+    if (Is(id, IntermediateNumber)) {
+      return interpolation && points != kPointsNone && points != kPointsAdaptive && points != kPointsSubdivided;
+    }
+    if (Is(id, IntermediateAngle)) {
+      return interpolation && points != kPointsNone && points != kPointsNatural && points != kPointsUniform;
+    }
+    if (Is(id, IntermediateMaxLength)) {
+      return interpolation && points != kPointsNone && points != kPointsNatural && points != kPointsUniform &&
+             points != kPointsAdaptive;
+    }
+    // Colours and the segment tag only act on exploded segments.
+    if (Is(id, Colorize) || Is(id, TagToSegments) || Is(id, ColorizeSeed)) return bc.GetBool(ExplodeSegments, false);
+    // The force needs a direction object in the generator's document.
+    if (Is(id, Force)) return bc.GetLink(DirectionLink, op->GetDocument()) != nullptr;
+    // The parking position is used only when terminated paths are kept.
+    if (Is(id, ParkingPosition)) return bc.GetInt32(OnTermination, 0) != 0;
+    return true;
+  });
 }
 
 bool QPXVantorel::SetDParameter(GeListNode* node, const DescID& id, const GeData& t_data, DESCFLAGS_SET& flags) {
-  auto* op = dynamic_cast<BaseList2D*>(node);
-  if (!op) return true;
-  BaseContainer* bc = op->GetDataInstance();
-  if (!bc) return true;
+  return vantorel::AnswerOrFailure(false, [&]() -> bool {
+    auto* op = dynamic_cast<BaseList2D*>(node);
+    if (!op) return true;
+    BaseContainer* bc = op->GetDataInstance();
+    if (!bc) return true;
 
-  if (const Int32 target = ReseededBy(id.GetFirstId())) {
-    BaseDocument* doc = node->GetDocument();
-    if (!doc) return true;
-    doc->StartUndo();
-    doc->AddUndo(UNDOTYPE::CHANGE_SMALL, op);
-    // Seeded from the old value and the time of the press, so that each press gives a new value.
-    const Float seedSource = static_cast<Float>(bc->GetInt32(target, 0)) + GeGetMilliSeconds();
-    Random random;
-    random.Init(static_cast<UInt32>(static_cast<Int64>(seedSource)));
-    const Int32 value = static_cast<Int32>(random.Get01() * kSeedRange);
-    bc->SetInt32(target, value);
-    doc->EndUndo();
-  }
-  return NodeData::SetDParameter(node, id, t_data, flags);
+    if (const Int32 target = ReseededBy(id.GetFirstId())) {
+      BaseDocument* doc = node->GetDocument();
+      if (!doc) return true;
+      doc->StartUndo();
+      doc->AddUndo(UNDOTYPE::CHANGE_SMALL, op);
+      // Seeded from the old value and the time of the press, so that each press gives a new value.
+      const Float seedSource = static_cast<Float>(bc->GetInt32(target, 0)) + GeGetMilliSeconds();
+      Random random;
+      random.Init(static_cast<UInt32>(static_cast<Int64>(seedSource)));
+      const Int32 value = static_cast<Int32>(random.Get01() * kSeedRange);
+      bc->SetInt32(target, value);
+      doc->EndUndo();
+    }
+    return NodeData::SetDParameter(node, id, t_data, flags);
+  });
 }
 
 bool QPXVantorel::GetDParameter(GeListNode* node, const DescID& id, GeData& t_data, DESCFLAGS_GET& flags) {
-  switch (id.GetFirstId()) {
-    case RandomizeSeed:
-    case RandomizeColorizeSeed:
-    case SelfReferenceWarning:
-      t_data = GeData(BitmapButtonStruct(node, id, 0));
-      flags |= DESCFLAGS_GET::PARAM_GET;
-      break;
-    default: break;
-  }
-  return NodeData::GetDParameter(node, id, t_data, flags);
+  return vantorel::AnswerOrFailure(false, [&]() -> bool {
+    switch (id.GetFirstId()) {
+      case RandomizeSeed:
+      case RandomizeColorizeSeed:
+      case SelfReferenceWarning:
+        t_data = GeData(BitmapButtonStruct(node, id, 0));
+        flags |= DESCFLAGS_GET::PARAM_GET;
+        break;
+      default: break;
+    }
+    return NodeData::GetDParameter(node, id, t_data, flags);
+  });
 }

@@ -5,6 +5,7 @@
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "VantorelNoThrow.h"
 
 using namespace vantorel;
 
@@ -738,18 +739,20 @@ void AddSplineTab(DescriptionWriter& d) {
 }  // namespace
 
 bool QPXVantorel::GetDDescription(GeListNode* node, Description* description, DESCFLAGS_DESC& flags) {
-  auto* op = dynamic_cast<BaseList2D*>(node);
-  if (!op || !description) return false;
-  description->LoadDescription(node->GetType());
-  const BaseContainer& bc = *op->GetDataInstance();
+  return vantorel::AnswerOrFailure(false, [&]() -> bool {
+    auto* op = dynamic_cast<BaseList2D*>(node);
+    if (!op || !description) return false;
+    description->LoadDescription(node->GetType());
+    const BaseContainer& bc = *op->GetDataInstance();
 
-  DescriptionWriter writer(description, description->GetSingleDescID());
-  AddMainTab(writer, bc);
-  AddModifyTab(writer, bc);
-  AddSplineTab(writer);
-  // A refused entry ends the description where it stands, without the flags that mark it complete.
-  if (writer.Refused()) return true;
+    DescriptionWriter writer(description, description->GetSingleDescID());
+    AddMainTab(writer, bc);
+    AddModifyTab(writer, bc);
+    AddSplineTab(writer);
+    // A refused entry ends the description where it stands, without the flags that mark it complete.
+    if (writer.Refused()) return true;
 
-  flags |= DESCFLAGS_DESC::LOADED | DESCFLAGS_DESC::RECURSIONLOCK;
-  return NodeData::GetDDescription(node, description, flags);
+    flags |= DESCFLAGS_DESC::LOADED | DESCFLAGS_DESC::RECURSIONLOCK;
+    return NodeData::GetDDescription(node, description, flags);
+  });
 }

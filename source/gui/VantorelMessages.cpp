@@ -6,6 +6,7 @@
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "VantorelNoThrow.h"
 
 using namespace vantorel;
 
@@ -282,35 +283,37 @@ BaseBitmap* WarningImage() {
 }  // namespace
 
 bool QPXVantorel::Message(GeListNode* node, Int32 type, void* data) {
-  auto* op = dynamic_cast<BaseObject*>(node);
-  switch (type) {
-    case MSG_DESCRIPTION_COMMAND: {
-      // Answered here for every button, acted on or not.
-      const auto* cmd = static_cast<const DescriptionCommand*>(data);
-      if (op && cmd && cmd->id.GetDepth() > 0) Command(op, cmd->id[0].id);
-      return true;
-    }
-    case MSG_DESCRIPTION_CHECKDRAGANDDROP: {
-      // The generator cannot be its own direction object or terminator.
-      auto* check = static_cast<DescriptionCheckDragAndDrop*>(data);
-      if (check && (IsField(check->id, DirectionLink) || IsField(check->id, TerminatorObject))) {
-        check->result = check->element != node;
+  return vantorel::AnswerOrFailure(true, [&]() -> bool {
+    auto* op = dynamic_cast<BaseObject*>(node);
+    switch (type) {
+      case MSG_DESCRIPTION_COMMAND: {
+        // Answered here for every button, acted on or not.
+        const auto* cmd = static_cast<const DescriptionCommand*>(data);
+        if (op && cmd && cmd->id.GetDepth() > 0) Command(op, cmd->id[0].id);
+        return true;
       }
-      break;
-    }
-    case MSG_DESCRIPTION_GETBITMAP: {
-      auto* request = static_cast<DescriptionGetBitmap*>(data);
-      if (request && request->id.GetDepth() > 0) {
-        switch (request->id[0].id) {
-          case RandomizeSeed:
-          case RandomizeColorizeSeed: request->bmp = DiceImage(); break;
-          case SelfReferenceWarning: request->bmp = WarningImage(); break;
-          default: break;
+      case MSG_DESCRIPTION_CHECKDRAGANDDROP: {
+        // The generator cannot be its own direction object or terminator.
+        auto* check = static_cast<DescriptionCheckDragAndDrop*>(data);
+        if (check && (IsField(check->id, DirectionLink) || IsField(check->id, TerminatorObject))) {
+          check->result = check->element != node;
         }
+        break;
       }
-      break;
+      case MSG_DESCRIPTION_GETBITMAP: {
+        auto* request = static_cast<DescriptionGetBitmap*>(data);
+        if (request && request->id.GetDepth() > 0) {
+          switch (request->id[0].id) {
+            case RandomizeSeed:
+            case RandomizeColorizeSeed: request->bmp = DiceImage(); break;
+            case SelfReferenceWarning: request->bmp = WarningImage(); break;
+            default: break;
+          }
+        }
+        break;
+      }
+      default: break;
     }
-    default: break;
-  }
-  return NodeData::Message(node, type, data);
+    return NodeData::Message(node, type, data);
+  });
 }

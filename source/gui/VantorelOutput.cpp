@@ -4,6 +4,7 @@
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "lib_geom.h"
+#include "VantorelNoThrow.h"
 
 namespace {
 using namespace vantorel;
@@ -82,46 +83,50 @@ class MatrixColors {
 PathList QPXVantorel::ProducePaths(BaseObject* op, BaseDocument* doc) { return BuildPaths(op, doc); }
 
 SplineObject* QPXVantorel::GetContour(BaseObject* op, BaseDocument* doc, Float lod, BaseThread* bt) {
-  (void)lod;
-  (void)bt;
-  if (!op) return nullptr;
-  // Without a document there is nothing to build from: the neutral output is an empty spline.
-  if (!doc) return EmptySpline();
-  const BaseContainer* bc = op->GetDataInstance();
-  if (bc->GetBool(ExplodeSegments)) return nullptr;  // the virtual-objects request makes the output
-  if (!op->GetDeformMode()) return EmptySpline();
+  return vantorel::AnswerOrFailure(static_cast<SplineObject*>(nullptr), [&]() -> SplineObject* {
+    (void)lod;
+    (void)bt;
+    if (!op) return nullptr;
+    // Without a document there is nothing to build from: the neutral output is an empty spline.
+    if (!doc) return EmptySpline();
+    const BaseContainer* bc = op->GetDataInstance();
+    if (bc->GetBool(ExplodeSegments)) return nullptr;  // the virtual-objects request makes the output
+    if (!op->GetDeformMode()) return EmptySpline();
 
-  PathList paths = ProducePaths(op, doc);
-  BaseObject* result = BuildSplineFromPaths(op, paths, bc, doc);
-  if (auto* spline = dynamic_cast<SplineObject*>(result)) return spline;
-  // Explode mode was switched on while the paths were built: the contour has nothing to answer.
-  FreeObject(result);
-  return nullptr;
+    PathList paths = ProducePaths(op, doc);
+    BaseObject* result = BuildSplineFromPaths(op, paths, bc, doc);
+    if (auto* spline = dynamic_cast<SplineObject*>(result)) return spline;
+    // Explode mode was switched on while the paths were built: the contour has nothing to answer.
+    FreeObject(result);
+    return nullptr;
+  });
 }
 
 BaseObject* QPXVantorel::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) {
-  if (!op) return nullptr;
-  BaseDocument* doc = op->GetDocument();
-  if (!doc) return BaseObject::Alloc(Onull);
-  const BaseContainer* bc = op->GetDataInstance();
+  return vantorel::AnswerOrFailure(static_cast<BaseObject*>(nullptr), [&]() -> BaseObject* {
+    if (!op) return nullptr;
+    BaseDocument* doc = op->GetDocument();
+    if (!doc) return BaseObject::Alloc(Onull);
+    const BaseContainer* bc = op->GetDataInstance();
 
-  // The objects whose changes the host must rebuild the generator for, and which it shows in their place.
-  op->NewDependenceList();
-  if (bc->GetInt32(SourceGeo) == 0) {
-    for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
-      op->AddDependence(hh, child, kDependenceFlags);
-  }
-  if (BaseObject* matrix = bc->GetObjectLink(EmitterMatrixLink, doc)) op->AddDependence(hh, matrix, kDependenceFlags);
-  op->TouchDependenceList();
+    // The objects whose changes the host must rebuild the generator for, and which it shows in their place.
+    op->NewDependenceList();
+    if (bc->GetInt32(SourceGeo) == 0) {
+      for (BaseObject* child = op->GetDown(); child; child = child->GetNext())
+        op->AddDependence(hh, child, kDependenceFlags);
+    }
+    if (BaseObject* matrix = bc->GetObjectLink(EmitterMatrixLink, doc)) op->AddDependence(hh, matrix, kDependenceFlags);
+    op->TouchDependenceList();
 
-  if (!bc->GetBool(ExplodeSegments)) return nullptr;
-  // The check has consumed a change already, but the scan still sees it until a build stores the generator's
-  // dirty count, so a stale cache is never handed back.
-  const Bool changed = ScanForChanges(op, doc);
-  if (!changed && op->GetCache()) return op->GetCache();
+    if (!bc->GetBool(ExplodeSegments)) return nullptr;
+    // The check has consumed a change already, but the scan still sees it until a build stores the generator's
+    // dirty count, so a stale cache is never handed back.
+    const Bool changed = ScanForChanges(op, doc);
+    if (!changed && op->GetCache()) return op->GetCache();
 
-  PathList paths = ProducePaths(op, doc);
-  return BuildSplineFromPaths(op, paths, bc, doc);
+    PathList paths = ProducePaths(op, doc);
+    return BuildSplineFromPaths(op, paths, bc, doc);
+  });
 }
 
 BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc,

@@ -1,6 +1,7 @@
 #include "lib_geom_measures.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 // Where PolygonArea3D reports a failed allocation: the library's historic source position, kept so that
@@ -170,7 +171,11 @@ Float PolygonArea3D(std::span<const Vector> points) {
   if (count <= static_cast<size_t>(INT64_MAX) / sizeof(Vector))
     projected = static_cast<Vector*>(NewMemClear(static_cast<Int64>(count * sizeof(Vector))));
   if (!projected) {
-    DiagnosticOutput(OutOfMemoryError().GetText(), kAreaDiagnosticFile, kAreaDiagnosticLine);
+    // The message itself needs memory; when even that is short, the answer alone reports the failure.
+    try {
+      DiagnosticOutput(OutOfMemoryError().GetText(), kAreaDiagnosticFile, kAreaDiagnosticLine);
+    } catch (const std::bad_alloc&) {
+    }
     return 0.0;
   }
 

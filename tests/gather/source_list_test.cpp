@@ -99,6 +99,27 @@ TEST_F(SettingsTags, MixedKindsGiveNoPrimaryTag) {
   EXPECT_EQ(GetSettingsTagForDescId(owner, DescID(5001), &list, doc), nullptr);
 }
 
+TEST_F(SettingsTags, ATagForAnElementThatIsNoObjectTakesItsName) {
+  // A tag dragged onto the list gets a settings tag too; it is renamed like the tags of objects.
+  BaseTag* dragged = BaseTag::Alloc(5612);
+  dragged->SetName(String("Phong"));
+  objects[1]->InsertTag(dragged, nullptr);
+  BaseTag* cube = Tag(objects[0], 1);
+  BaseTag* forTag = BaseTag::Alloc(SourceSettingsTag::Type);
+  forTag->GetDataInstance()->SetLink(SourceSettingsTag::TagSourceLink, dragged);
+  forTag->SetName(String("old name"));
+  owner->InsertTag(forTag, cube);
+  List({{objects[0], true}});
+  UpdateSourceTagNames(owner, &list);
+  EXPECT_EQ(Name(cube), "Cube");
+  EXPECT_TRUE(Primary(cube));
+  EXPECT_EQ(Name(forTag), "Phong");
+  EXPECT_FALSE(Primary(forTag));
+  dragged->SetName(String("Smoothing"));
+  UpdateSourceTagNames(owner, &list);
+  EXPECT_EQ(Name(forTag), "Smoothing");
+}
+
 TEST_F(SettingsTags, AnOrphanKeepsItsNameAndIsNeverPrimary) {
   BaseTag* cube = Tag(objects[0], 1);
   List({{objects[0], true}});

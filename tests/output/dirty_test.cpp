@@ -395,6 +395,31 @@ TEST_F(ScanTest, ObjectsListWithAnObjectAboveTheGenerator) {
   EXPECT_EQ(gen->sourceDirtyCounts.GetCount(), 0);
 }
 
+TEST_F(ScanTest, GeneratorListedItselfAndUnderAListedParentIsNoSourceAtAll) {
+  BaseObject* parent = AddChild(nullptr, "parent");
+  op->InsertUnder(parent);
+  BaseObject* child = AddChild(op, "child");
+  InExcludeData list;
+  list.InsertObject(op, 1);
+  list.InsertObject(parent, 1);
+  bc->SetInt32(SourceGeo, 1);
+  bc->SetData(SourceObjects, GeData(list));
+  // op, child, parent, op, child: both occurrences of the generator go, its children stay.
+  gen->ScanForChanges(op, doc);
+  EXPECT_EQ(gen->sourceDirtyCounts.GetCount(), 3);
+  // The host's round: a dirty check and, on a change, a build. It must come to rest.
+  Int32 rounds = 0;
+  for (; rounds < 5; ++rounds) {
+    const UInt32 before = op->GetDirty(DIRTYFLAGS_ALL);
+    gen->CheckDirty(op, doc);
+    if (op->GetDirty(DIRTYFLAGS_ALL) == before) break;
+    Build();
+  }
+  EXPECT_LT(rounds, 5) << "the generator is rebuilt on every frame with nothing changed";
+  child->SetMl(MatrixMove(Vector(0, 1, 0)));
+  EXPECT_TRUE(gen->ScanForChanges(op, doc));
+}
+
 TEST_F(ScanTest, PlacementOfTheGeneratorCounts) {
   BaseObject* parent = AddChild(nullptr, "parent");
   op->InsertUnder(parent);

@@ -1,0 +1,146 @@
+// The scene point gathering with allocations failing after k successes: no exception leaves a routine, and what
+// it answers is one of the answers its failure handling allows.
+#include <algorithm>
+
+#include "GetPointFuctions_Polygon.h"
+#include "GetPointFuctions_References.h"
+#include "VantorelParams.h"
+#include "alloc/failing_allocator.h"
+#include "gather/gather_fixtures.h"
+
+namespace {
+
+using alloctest::Sweep;
+
+// Two quads joined into one N-gon beside a triangle: two faces, nine outline edges.
+PolygonObject* NgonAndTriangle() {
+  PolygonObject* op = MakePolygonObject({Vector(0, 0, 0), Vector(2, 0, 0), Vector(4, 0, 0), Vector(0, 2, 0),
+                                         Vector(2, 2, 0), Vector(4, 2, 0), Vector(6, 0, 0)},
+                                        {CPolygon(0, 1, 4, 3), CPolygon(1, 2, 5, 4), CPolygon(2, 6, 5)});
+  EXPECT_TRUE(op->AddNgon({0, 1}));
+  return op;
+}
+
+// Every point of got is one of want, each at most once and in want's order.
+bool IsOrderedSubset(const PointArray& got, const PointArray& want) {
+  Int j = 0;
+  for (const Vector& p : got) {
+    while (j < want.GetCount() && !(want[j] == p)) ++j;
+    if (j == want.GetCount()) return false;
+    ++j;
+  }
+  return true;
+}
+
+TEST(GatherUnderFailingAllocations, PolygonElementPointsLeaveOutWhatCannotBeHad) {
+  for (Int32 mode : {1, 2, 3, 4}) {
+    PolygonObject* op = NgonAndTriangle();
+    PointArrayList full;
+    GetPolygonObjectElementPositions(op, mode, Matrix(), full);
+    ASSERT_EQ(full.GetCount(), 1) << mode;
+    PointArrayList out;
+    Sweep(
+        "GetPolygonObjectElementPositions mode " + std::to_string(mode), [&] { out.Reset(); },
+        [&] { GetPolygonObjectElementPositions(op, mode, Matrix(), out); },
+        [&](std::int64_t k) {
+          // At most the one array, holding some of the points in their order.
+          ASSERT_LE(out.GetCount(), 1) << k;
+          if (out.GetCount() == 1) {
+            EXPECT_TRUE(IsOrderedSubset(out[0], full[0])) << "mode " << mode << ", k " << k;
+          }
+        },
+        [] {});
+    ASSERT_EQ(out.GetCount(), 1);
+    EXPECT_EQ(out[0].Std(), full[0].Std()) << mode;
+    FreeObject(op);
+  }
+}
+
+void SetObjectsList(BaseObject* op, std::initializer_list<BaseObject*> listed) {
+  InExcludeData list;
+  for (BaseObject* o : listed) list.InsertObject(o, 1);
+  op->GetDataInstance()->SetData(vantorel::SourceObjects, GeData(list));
+  op->GetDataInstance()->SetInt32(vantorel::SourceGeo, 1);
+}
+
+TEST(GatherUnderFailingAllocations, SelfReferenceSearchAnswersFalseOrTheTruth) {
+  // Two generators that list each other (a cycle), a third that leads through the first to the target.
+  Doc doc;
+  BaseObject* g1 = doc.Add(BaseObject::Alloc(Onull), nullptr, "G1");
+  BaseObject* g2 = doc.Add(BaseObject::Alloc(Onull), nullptr, "G2");
+  BaseObject* p = doc.Add(BaseObject::Alloc(Onull), nullptr, "P");
+  doc.Add(BaseObject::Alloc(Onull), p, "A");
+  BaseObject* t = doc.Add(BaseObject::Alloc(Onull), p, "T");
+  BaseObject* x = doc.Add(BaseObject::Alloc(Onull), nullptr, "X");
+  SetObjectsList(g1, {g2});
+  SetObjectsList(g2, {g1, x});
+  BaseObject* g3 = doc.Add(BaseObject::Alloc(Onull), nullptr, "G3");
+  SetObjectsList(g3, {g1, p});
+  struct Case {
+    BaseObject* from;
+    BaseObject* target;
+  };
+  for (const Case& c : {Case{g1, t}, Case{g3, t}, Case{g2, x}}) {
+    const Bool truth = ContainsSelfReference(c.from, c.target, true);
+    Bool answer = false;
+    Sweep(
+        "ContainsSelfReference", [] {}, [&] { answer = ContainsSelfReference(c.from, c.target, true); },
+        [&](std::int64_t k) {
+          // A search that cannot record where it has been leaves that way out: the answer can only be negative.
+          if (!truth) {
+            EXPECT_FALSE(answer) << k;
+          }
+        },
+        [] {});
+    EXPECT_EQ(answer, truth);
+  }
+}
+
+FieldLayer* Layer(Int32 type, BaseList2D* link) {
+  FieldLayer* layer = FieldLayer::Alloc(type);
+  layer->GetDataInstance()->SetLink(FIELDLAYER_LINK, link);
+  return layer;
+}
+
+TEST(GatherUnderFailingAllocations, ReferenceCollectionLeavesOutEntries) {
+  Doc doc;
+  BaseObject* a = doc.Add(BaseObject::Alloc(Onull), nullptr, "A");
+  BaseObject* b = doc.Add(BaseObject::Alloc(Onull), nullptr, "B");
+  // An owner whose field list leads back to itself through a group layer, and links B.
+  BaseObject* owner = doc.Add(BaseObject::Alloc(FIELDLIST_OWNER), nullptr, "owner");
+  {
+    FieldList loop;
+    loop.InsertLayer(Layer(FLobject, b));
+    loop.InsertLayer(Layer(FIELDLIST_LAYER_GROUP, owner));
+    owner->GetDataInstance()->SetData(FIELDLIST_OWNER_LIST, GeData(loop));
+  }
+  FieldList fields;
+  FieldLayer* first = Layer(FLobject, a);
+  fields.InsertLayer(first);
+  fields.InsertLayer(Layer(FLobject, b), first);
+  fields.InsertLayer(Layer(FIELDLIST_OWNER, owner));
+  fields.InsertLayer(Layer(FLconstant, nullptr));
+  BaseArray<GeListNode*> full;
+  CollectReferencedObjects(fields.GetLayersRoot()->GetFirst(), doc, full);
+  ASSERT_FALSE(full.IsEmpty());
+
+  BaseArray<GeListNode*> refs;
+  Sweep(
+      "CollectReferencedObjects", [&] { refs.Reset(); },
+      [&] { CollectReferencedObjects(fields.GetLayersRoot()->GetFirst(), doc, refs); },
+      [&](std::int64_t k) {
+        // Entries are left out, never made up.
+        for (GeListNode* n : refs)
+          EXPECT_NE(std::find(full.begin(), full.end(), n), full.end()) << k;
+        EXPECT_LE(refs.GetCount(), full.GetCount()) << k;
+      },
+      [] {});
+  EXPECT_EQ(refs.Std(), full.Std());
+
+  Bool used = false;
+  Sweep(
+      "IsObjectUsedBy", [] {}, [&] { used = IsObjectUsedBy(doc, b, &fields); }, [](std::int64_t) {}, [] {});
+  EXPECT_TRUE(used);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The generator's host-facing operations and the module's start, end and message functions with allocations
+// failing after k successes: no exception reaches the host, and each answers one of its allowed answers.
+#include "Vantorel.h"
+#include "VantorelParams.h"
+#include "alloc/failing_allocator.h"
+#include "c4d.h"
+#include "c4d_main.h"
+#include "c4d_primitives.h"
+
+namespace {
+
+using alloctest::Sweep;
+using namespace vantorel;
+
+// A generator over a cube with the default settings, made as the host makes it.
+class GeneratorUnderFailingAllocations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FindObjectPlugin(ID_QPXVANTOREL))
+      ASSERT_TRUE(RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel",
+                                       nullptr, 1));
+    Make();
+  }
+  void TearDown() override { Free(); }
+  void Make() {
+    doc = BaseDocument::Alloc();
+    op = BaseObject::Alloc(ID_QPXVANTOREL);
+    ASSERT_NE(op, nullptr);
+    doc->InsertObject(op, nullptr);
+    BaseObject* cube = BaseObject::Alloc(Ocube);
+    PolygonObject* mesh = BuildPrimitiveMesh(cube);
+    BaseObject::Free(cube);
+    ASSERT_NE(mesh, nullptr);
+    mesh->SetMg(MatrixScale(Vector(4.0)));
+    doc->InsertObject(mesh, op);
+    op->SetMg(MatrixMove(Vector(0.5, 0.2, 0.1)));
+    gen = op->GetNodeData<QPXVantorel>();
+  }
+  void Free() {
+    BaseDocument::Free(doc);
+    doc = nullptr;
+    op = nullptr;
+    gen = nullptr;
+  }
+  void Remake() {
+    Free();
+    Make();
+  }
+  BaseDocument* doc = nullptr;
+  BaseObject* op = nullptr;
+  QPXVantorel* gen = nullptr;
+};
+
+TEST_F(GeneratorUnderFailingAllocations, MakingAndInitialising) {
+  // The host makes the object's data with the allocator and frees it through its destructor.
+  NodeData* made = nullptr;
+  Sweep(
+      "QPXVantorel::Alloc", [] {}, [&] { made = QPXVantorel::Alloc(); }, [&](std::int64_t) {},
+      [&] {
+        if (made) {
+          made->~NodeData();
+          DeleteMem(made);
+        }
+        made = nullptr;
+      });
+  bool answer = false;
+  Sweep(
+      "Init", [] {}, [&] { answer = gen->Init(op); }, [](std::int64_t) {}, [] {});
+  EXPECT_TRUE(answer);
+}
+
+TEST_F(GeneratorUnderFailingAllocations, Interface) {
+  Description* description = nullptr;
+  bool answer = false;
+  Sweep(
+      "GetDDescription", [&] { description = Description::Alloc(); },
+      [&] {
+        DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+        answer = gen->GetDDescription(op, description, flags);
+      },
+      [](std::int64_t) {}, [&] { Description::Free(description); });
+  EXPECT_TRUE(answer);
+  // Everything the test itself hands over is made before the failures are armed.
+  for (Int32 number : {Seed, RandomizeSeed, SelfReferenceWarning, Orientation, LengthGrowth}) {
+    const DescID id(number);
+    GeData value;
+    Sweep(
+        "GetDEnabling " + std::to_string(number), [] {},
+        [&] { gen->GetDEnabling(op, id, value, DESCFLAGS_ENABLE::NONE, nullptr); }, [](std::int64_t) {},
+        [] {});
+    Sweep(
+        "GetDParameter " + std::to_string(number), [] {},
+        [&] {
+          DESCFLAGS_GET flags = DESCFLAGS_GET::NONE;
+          gen->GetDParameter(op, id, value, flags);
+        },
+        [](std::int64_t) {}, [] {});
+  }
+  const DescID dice(RandomizeSeed);
+  const GeData press(1);
+  Sweep(
+      "SetDParameter of the dice button", [] {},
+      [&] {
+        DESCFLAGS_SET flags = DESCFLAGS_SET::NONE;
+        gen->SetDParameter(op, dice, press, flags);
+      },
+      [](std::int64_t) {}, [] {});
+}
+
+TEST_F(GeneratorUnderFailingAllocations, Messages) {
+  for (Int32 id : {CreateMatrix, CreateSelection, HideSources, CreateDirectionNull, HelpButton}) {
+    DescriptionCommand command;
+    command.id = DescID(id);
+    Sweep(
+        "Message command " + std::to_string(id), [&] { Remake(); },
+        [&] { gen->Message(op, MSG_DESCRIPTION_COMMAND, &command); },
+        [](std::int64_t) {}, [] {});
+  }
+  DescriptionCheckDragAndDrop drop;
+  drop.id = DescID(TerminatorObject);
+  drop.element = op;
+  Sweep(
+      "Message drop check", [] {}, [&] { gen->Message(op, MSG_DESCRIPTION_CHECKDRAGANDDROP, &drop); },
+      [](std::int64_t) {}, [] {});
+  for (Int32 id : {RandomizeSeed, SelfReferenceWarning}) {
+    DescriptionGetBitmap request;
+    Sweep(
+        "Message bitmap", [&] { request = DescriptionGetBitmap();
+          request.id = DescID(id); },
+        [&] { gen->Message(op, MSG_DESCRIPTION_GETBITMAP, &request); }, [](std::int64_t) {},
+        [&] { BaseBitmap::Free(request.bmp); });
+  }
+}
+
+TEST_F(GeneratorUnderFailingAllocations, DirtyCheckOutputAndDrawing) {
+  Sweep(
+      "CheckDirty", [&] { Remake(); }, [&] { gen->CheckDirty(op, doc); }, [](std::int64_t) {}, [] {});
+  SplineObject* contour = nullptr;
+  Sweep(
+      "GetContour", [&] { Remake(); }, [&] { contour = gen->GetContour(op, doc, 0.0, nullptr); },
+      [](std::int64_t) {},
+      [&] {
+        BaseObject* o = contour;
+        BaseObject::Free(o);
+      });
+  BaseObject* exploded = nullptr;
+  Sweep(
+      "GetVirtualObjects in explode mode",
+      [&] {
+        Remake();
+        op->GetDataInstance()->SetBool(ExplodeSegments, true);
+      },
+      [&] {
+        HierarchyHelp hh;
+        hh.SetDocument(doc);
+        exploded = gen->GetVirtualObjects(op, &hh);
+      },
+      [](std::int64_t) {}, [&] { BaseObject::Free(exploded); });
+  Sweep(
+      "Draw",
+      [&] {
+        Remake();
+        op->GetDataInstance()->SetBool(VisualizeSurface, true);
+        BaseObject* built = gen->GetContour(op, doc, 0.0, nullptr);
+        BaseObject::Free(built);
+      },
+      [&] {
+        BaseDraw bd;
+        BaseDrawHelp bh(&bd, op);
+        gen->Draw(op, DRAWPASS::HANDLES, &bd, &bh);
+      },
+      [](std::int64_t) {}, [] {});
+}
+
+TEST(ModuleUnderFailingAllocations, StartMessagesAndEnd) {
+  Bool started = false;
+  Sweep(
+      "PluginStart", [] { ClearObjectPlugins(); }, [&] { started = PluginStart(); }, [](std::int64_t) {},
+      [] { ClearObjectPlugins(); });
+  EXPECT_TRUE(started);
+  Sweep(
+      "PluginMessage", [] {}, [&] { PluginMessage(C4DPL_INIT_SYS_MESSAGE, nullptr); }, [](std::int64_t) {}, [] {});
+  Sweep(
+      "PluginEnd", [] {}, [] { PluginEnd(); }, [](std::int64_t) {}, [] {});
+}
+
+}  // namespace
