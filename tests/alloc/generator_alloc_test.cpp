@@ -16,9 +16,10 @@ using namespace vantorel;
 class GeneratorUnderFailingAllocations : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FindObjectPlugin(ID_QPXVANTOREL))
+    if (!FindObjectPlugin(ID_QPXVANTOREL)) {
       ASSERT_TRUE(RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel",
                                        nullptr, 1));
+    }
     Make();
   }
   void TearDown() override { Free(); }
