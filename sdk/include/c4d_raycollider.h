@@ -38,7 +38,13 @@ class SDK_EXPORT GeRayCollider {
   Bool Intersect(const Vector& origin, const Vector& direction, Float length, Bool onlyTest = false);
   Int32 GetIntersectionCount() const { return static_cast<Int32>(results_.size()); }
   Bool GetIntersection(Int32 index, GeRayColResult* res) const;
-  Bool GetNearestIntersection(GeRayColResult* res) const { return GetIntersection(0, res); }
+  Bool GetNearestIntersection(GeRayColResult* res) const {
+    return GetIntersection(farthestFirst_ ? GetIntersectionCount() - 1 : 0, res);
+  }
+  // The host promises no order of the intersections. The stand-in records them nearest first unless asked for
+  // the reverse (farthest first, equal distances by falling polygon index), so that a test can show that a
+  // caller's choice among the hits does not lean on the order. Applies from the next Intersect on.
+  void SetFarthestFirst(Bool farthestFirst) { farthestFirst_ = farthestFirst; }
 
   // Vertex normals used for the smoothed normal; by default the face normal is used everywhere. The caller may
   // give one normal per polygon corner (4 per polygon, in a, b, c, d order).
@@ -73,6 +79,7 @@ class SDK_EXPORT GeRayCollider {
   std::vector<Vector> cornerNormals_;
   Vector boxMin_ = Vector(1.0), boxMax_ = Vector(-1.0);  // box of the polygons that can be hit; empty here
   std::vector<GeRayColResult> results_;
+  Bool farthestFirst_ = false;
 
   // The hierarchy holds the hittable polygons (by polygon index in hierarchyPolys_) in a frame centred on their
   // box and scaled to its diagonal, so that its single-precision boxes are equally fine at every scale.

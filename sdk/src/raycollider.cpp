@@ -347,6 +347,7 @@ Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Flo
     });
     results_ = {*lowest};
   }
+  if (farthestFirst_) std::reverse(results_.begin(), results_.end());
   return !results_.empty();
 }
 

@@ -92,18 +92,25 @@ TEST(BounceHit, TiesBetweenCollidersAtTheSameDistance) {
 TEST(BounceHit, EqualDistancesWithinOneColliderGoToTheLowerPolygonIndex) {
   // One collider with two floor quads: a plain one that mirrors straight back up, and one whose corner normals
   // lean towards +x and send the path along +x. A wall at x = 3 and a ceiling at y = 3 show which was taken.
-  // The host reports the nearer hit first, equal distances by polygon index; a later hit replaces the taken
-  // one only when it is nearer by over 0.001, or not farther and of a lower index.
+  // A later hit replaces the taken one only when it is nearer by over 0.001, or not farther and of a lower
+  // index. The host promises no order of its hits: the stand-in's collider reports them nearest first (equal
+  // distances by polygon index) or, asked to, farthest first, where both rules decide.
   struct Row {
     const char* name;
     Float plainHeight, leaningHeight;
     bool plainFirst;  // the plain quad is polygon 0
+    bool farthestFirst;
     bool leaningWins;
   };
-  for (const Row& row : {Row{"sameDistanceLeaningIsPolygon0", 0.0, 0.0, false, true},
-                         Row{"sameDistancePlainIsPolygon0", 0.0, 0.0, true, false},
-                         Row{"higherIndexNearerByUnder0.001", 0.0, 0.0005, true, true},
-                         Row{"lowerIndexNearerByUnder0.001", 0.0005, 0.0, true, false}}) {
+  for (const Row& row : {Row{"sameDistanceLeaningIsPolygon0", 0.0, 0.0, false, false, true},
+                         Row{"sameDistancePlainIsPolygon0", 0.0, 0.0, true, false, false},
+                         Row{"higherIndexNearerByUnder0.001", 0.0, 0.0005, true, false, true},
+                         Row{"lowerIndexNearerByUnder0.001", 0.0005, 0.0, true, false, false},
+                         Row{"farthestFirstSameDistanceLeaningIsPolygon0", 0.0, 0.0, false, true, true},
+                         Row{"farthestFirstSameDistancePlainIsPolygon0", 0.0, 0.0, true, true, false},
+                         Row{"farthestFirstHigherIndexNearerByUnder0.001", 0.0, 0.0005, true, true, false},
+                         Row{"farthestFirstHigherIndexNearerByOver0.001", 0.0, 0.002, true, true, true},
+                         Row{"farthestFirstLowerIndexNearerByUnder0.001", 0.0005, 0.0, true, true, false}}) {
     SCOPED_TRACE(row.name);
     Tracer t;
     t.bc.SetInt32(vantorel::LengthMode, 1);
@@ -117,6 +124,7 @@ TEST(BounceHit, EqualDistancesWithinOneColliderGoToTheLowerPolygonIndex) {
     }
     t.colliders.Add(floors);
     t.colliders.set.rayColliders[0]->SetCornerNormals(normals);
+    t.colliders.set.rayColliders[0]->SetFarthestFirst(row.farthestFirst);
     t.colliders.Add(MakePlane(Vector(3, 0, 0), Vector(-1, 0, 0)));
     t.colliders.Add(MakePlane(Vector(0, 3, 0), kDown));
     const Path path = t.Trace(MakeEmitter(Vector(0, 1, 0), kDown, 0.0, 2));
