@@ -46,24 +46,85 @@ void Print(const json& v, int indent, std::string& out) {
 
 json Vec(const Vector& v) { return json::array({v.x, v.y, v.z}); }
 
-json Shape(const OutputShape& s) {
+std::string Pad(int indent) { return std::string(static_cast<size_t>(indent), ' '); }
+
+// An output object as Print prints its JSON, written piece by piece: a spline's points go out one by one instead
+// of as one JSON value, which would take several times the memory of the points themselves.
+void PrintShape(const OutputShape& s, int indent, std::ostream& out) {
+  const std::string inner = Pad(indent + 1);
+  auto children = [&]() {
+    bool flat = true;
+    for (const OutputShape& c : s.children) flat = flat && c.kind == OutputShape::Kind::None;
+    out << inner << "\"children\": ";
+    if (flat) {  // no child output: the list is printed on one line
+      out << "[";
+      for (size_t i = 0; i < s.children.size(); ++i) out << (i > 0 ? ",null" : "null");
+      out << "]";
+    } else {
+      out << "[\n";
+      for (size_t i = 0; i < s.children.size(); ++i) {
+        out << Pad(indent + 2);
+        PrintShape(s.children[i], indent + 2, out);
+        out << (i + 1 < s.children.size() ? ",\n" : "\n");
+      }
+      out << inner << "]";
+    }
+    out << "\n" << Pad(indent) << "}";
+  };
   switch (s.kind) {
-    case OutputShape::Kind::None: return nullptr;
+    case OutputShape::Kind::None: out << "null"; return;
     case OutputShape::Kind::Spline: {
-      json points = json::array();
-      for (const Vector& p : s.points) points.push_back(Vec(p));
-      return json{{"type", "spline"}, {"points", points}, {"segments", s.segments}, {"closed", s.closed},
-                  {"color", Vec(s.color)}};
+      out << "{\n" << inner << "\"type\": \"spline\",\n" << inner << "\"points\": ";
+      if (s.points.empty()) {
+        out << "[]";
+      } else {
+        out << "[\n";
+        const std::string point = Pad(indent + 2);
+        for (size_t i = 0; i < s.points.size(); ++i)
+          out << point << Vec(s.points[i]).dump() << (i + 1 < s.points.size() ? ",\n" : "\n");
+        out << inner << "]";
+      }
+      out << ",\n" << inner << "\"segments\": " << json(s.segments).dump() << ",\n" << inner
+          << "\"closed\": " << json(s.closed).dump() << ",\n" << inner << "\"color\": " << Vec(s.color).dump()
+          << "\n" << Pad(indent) << "}";
+      return;
     }
     case OutputShape::Kind::Null:
-    case OutputShape::Kind::Other: {
-      json children = json::array();
-      for (const OutputShape& c : s.children) children.push_back(Shape(c));
-      if (s.kind == OutputShape::Kind::Null) return json{{"type", "null"}, {"children", children}};
-      return json{{"type", "object"}, {"typeId", s.type}, {"children", children}};
-    }
+      out << "{\n" << inner << "\"type\": \"null\",\n";
+      children();
+      return;
+    case OutputShape::Kind::Other:
+      out << "{\n" << inner << "\"type\": \"object\",\n" << inner << "\"typeId\": " << json(s.type).dump()
+          << ",\n";
+      children();
+      return;
   }
-  return nullptr;
+}
+
+// One element of the frame list, at the list's element depth.
+void PrintFrame(const FrameResult& f, std::ostream& out) {
+  constexpr int kIndent = 2;
+  const std::string inner = Pad(kIndent + 1);
+  out << "{\n" << inner << "\"frame\": " << json(f.frame).dump() << ",\n" << inner << "\"generators\": ";
+  if (f.generators.empty()) {
+    out << "[]";
+  } else {
+    out << "[\n";
+    std::string text;
+    for (size_t i = 0; i < f.generators.size(); ++i) {
+      const GeneratorFrame& g = f.generators[i];
+      const std::string gen = Pad(kIndent + 3);
+      text.clear();
+      Print(json{{"offset", Vec(g.mg.off)}, {"x", Vec(g.mg.v1)}, {"y", Vec(g.mg.v2)}, {"z", Vec(g.mg.v3)}},
+            kIndent + 3, text);
+      out << Pad(kIndent + 2) << "{\n" << gen << "\"name\": " << json(g.name).dump() << ",\n" << gen
+          << "\"matrix\": " << text << ",\n" << gen << "\"output\": ";
+      PrintShape(g.output, kIndent + 3, out);
+      out << "\n" << Pad(kIndent + 2) << "}" << (i + 1 < f.generators.size() ? ",\n" : "\n");
+    }
+    out << inner << "]";
+  }
+  out << "\n" << Pad(kIndent) << "}";
 }
 
 }  // namespace
@@ -91,23 +152,24 @@ Int32 CountOutputPoints(const OutputShape& s) {
   return n;
 }
 
+void JsonDocumentWriter::Frame(const FrameResult& frame) {
+  out_ << (frames_++ == 0 ? "{\n \"frames\": [\n  " : ",\n  ");
+  PrintFrame(frame, out_);
+}
+
+void JsonDocumentWriter::Finish(const std::vector<std::string>& console) {
+  out_ << (frames_ == 0 ? "{\n \"frames\": []" : "\n ]") << ",\n \"console\": ";
+  std::string text;
+  Print(json(console), 1, text);
+  out_ << text << "\n}\n";
+}
+
 std::string FramesToJson(const std::vector<std::string>& console, const std::vector<FrameResult>& frames) {
-  json root;
-  root["console"] = console;
-  json list = json::array();
-  for (const FrameResult& f : frames) {
-    json gens = json::array();
-    for (const GeneratorFrame& g : f.generators) {
-      gens.push_back(json{{"name", g.name},
-                          {"matrix", {{"offset", Vec(g.mg.off)}, {"x", Vec(g.mg.v1)}, {"y", Vec(g.mg.v2)}, {"z", Vec(g.mg.v3)}}},
-                          {"output", Shape(g.output)}});
-    }
-    list.push_back(json{{"frame", f.frame}, {"generators", gens}});
-  }
-  root["frames"] = list;
-  std::string out;
-  Print(root, 0, out);
-  return out + "\n";
+  std::ostringstream out;
+  JsonDocumentWriter writer(out);
+  for (const FrameResult& f : frames) writer.Frame(f);
+  writer.Finish(console);
+  return out.str();
 }
 
 std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {

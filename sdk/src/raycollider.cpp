@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "c4d_general.h"
 #include "c4d_neighbor.h"
 #include "c4d_smoothingtag.h"
 
@@ -15,7 +16,27 @@ namespace {
 // Null when Embree cannot run here; the colliders then scan.
 RTCDevice SharedDevice() {
   struct Holder {
-    RTCDevice device = rtcNewDevice("verbose=0");
+    RTCDevice device = NewDevice();
+    static RTCDevice NewDevice() {
+      RTCDevice d = rtcNewDevice("verbose=0");
+      // The device's memory counts against the host's memory budget; past its limit a build fails and the
+      // collider scans instead.
+      if (d)
+        rtcSetDeviceMemoryMonitorFunction(
+            d,
+            [](void*, ssize_t bytes, bool post) -> bool {
+              if (bytes <= 0) {
+                ReturnMemory(-static_cast<Int64>(bytes));
+                return true;
+              }
+              if (!post) return ChargeMemory(static_cast<Int64>(bytes));
+              // Already taken: counted, and the operation cancelled when it went past the limit.
+              ForceChargeMemory(static_cast<Int64>(bytes));
+              return GetMemoryLimit() == 0 || GetMemoryInUse() <= GetMemoryLimit();
+            },
+            nullptr);
+      return d;
+    }
     ~Holder() {
       if (device) rtcReleaseDevice(device);
     }
