@@ -58,7 +58,7 @@ TEST(MemoryLimitTest, AnEndlessPathIsCutWhereMemoryRunsOut) {
   TempDir dir("memory_endless");
   if (!ProgramTakesTheOption(dir.path)) GTEST_SKIP() << "the program does not take --memory-limit yet";
   WriteText(dir.path / "scene.json", EndlessPath());
-  const HostRun run = RunHostMeasured({"run", (dir.path / "scene.json").string(), "--memory-limit", "64M", "--json",
+  const HostRun run = RunHostMeasured({"run", (dir.path / "scene.json").string(), "--memory-limit", "8M", "--json",
                                        (dir.path / "out.json").string()},
                                       dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
@@ -67,14 +67,14 @@ TEST(MemoryLimitTest, AnEndlessPathIsCutWhereMemoryRunsOut) {
   for (size_t at = run.err.find("memory limit"); at != std::string::npos; at = run.err.find("memory limit", at + 1))
     ++lines;
   EXPECT_EQ(lines, 1u) << run.err;
-  EXPECT_NE(run.err.find("the memory limit of 64 MiB was reached"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("the memory limit of 8 MiB was reached"), std::string::npos) << run.err;
   const auto j = nlohmann::json::parse(ReadText(dir.path / "out.json"));
   const auto& points = j["frames"][0]["generators"][0]["output"]["points"];
-  // 64 MiB hold a path of some million points, not the two thousand million asked for.
-  EXPECT_GT(points.size(), 100000u);
-  EXPECT_LT(points.size(), 3000000u);
+  // 8 MiB hold a path of some hundred thousand points, not the two thousand million asked for.
+  EXPECT_GT(points.size(), 20000u);
+  EXPECT_LT(points.size(), 400000u);
   if (kMemoryFiguresHold) {
-    EXPECT_LT(run.peakKb, (64 + 48) * 1024) << "peak resident memory in kB";
+    EXPECT_LT(run.peakKb, (8 + 48) * 1024) << "peak resident memory in kB";
   }
 }
 
