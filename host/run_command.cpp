@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "c4d.h"
@@ -83,6 +87,169 @@ std::string Describe(const OutputShape& s) {
   }
   return "";
 }
+// File stems of the generators: the generator's name made a file name, numbered when two names give the same.
+class StemNamer {
+ public:
+  const std::string& Stem(const std::string& name) {
+    if (auto it = stems_.find(name); it != stems_.end()) return it->second;
+    std::string stem = FileStem(name);
+    if (int n = used_[stem]++; n > 0) stem += "_" + std::to_string(n + 1);
+    return stems_.emplace(name, stem).first->second;
+  }
+
+ private:
+  std::map<std::string, std::string> stems_;  // generator name -> unique file stem
+  std::map<std::string, int> used_;
+};
+
+// The names of the generators in the order the host evaluates them: depth first, parents before children.
+void GeneratorNames(const std::vector<SceneObject>& objects, std::vector<std::string>& names) {
+  for (const SceneObject& o : objects) {
+    if (o.type == "vantorel") names.push_back(o.name);
+    GeneratorNames(o.children, names);
+  }
+}
+
+// Whether text is the tag that the run gives one of the frames first to last in file names.
+bool IsFrameTag(const std::string& text, Int32 first, Int32 last) {
+  Int32 f = 0;
+  return ParseInt32(text, f) && f >= first && f <= last && FrameTag(f) == text;
+}
+
+// Whether the run writes a file of this name into the --out folder, or writes one through it.
+bool WrittenIntoOut(std::string name, const SceneDescription& scene, Int32 first, Int32 last, ViewKind view) {
+  const std::string part = ".part";
+  if (name.size() > part.size() && name.compare(name.size() - part.size(), part.size(), part) == 0)
+    name.resize(name.size() - part.size());
+  std::string tag;
+  auto between = [&](const std::string& prefix, const std::string& suffix) {
+    if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      return false;
+    tag = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return true;
+  };
+  for (const char* ext : {".png", ".svg"})
+    if (between("frame", std::string("_") + ViewName(view) + ext) && IsFrameTag(tag, first, last)) return true;
+  std::vector<std::string> names;
+  GeneratorNames(scene.objects, names);
+  StemNamer stems;
+  for (const std::string& n : names)
+    if (between(stems.Stem(n) + "_frame", ".obj") && IsFrameTag(tag, first, last)) return true;
+  return false;
+}
+
+// An absolute path without "." and ".." parts or a trailing separator, through the links of what exists.
+fs::path NormalPath(const fs::path& p) {
+  std::error_code ec;
+  fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
+  return n.filename().empty() ? n.parent_path() : n;
+}
+
+// Where a run writes, made and opened before the first frame. The JSON file is written under a temporary name
+// until Commit; a run that does not commit takes that file away again, and the folders that it made as long as
+// nothing was written into them.
+class Destinations {
+ public:
+  Destinations() = default;
+  Destinations(const Destinations&) = delete;
+  Destinations& operator=(const Destinations&) = delete;
+  ~Destinations() { Abandon(); }
+
+  // False, saying why, when a destination cannot be made or opened.
+  bool Open(const RunOptions& options, std::string& error) {
+    std::error_code ec;
+    if (!options.outDir.empty()) {
+      for (fs::path p = NormalPath(options.outDir); !fs::exists(p, ec) && p != p.parent_path(); p = p.parent_path())
+        made_.push_back(p);
+      fs::create_directories(options.outDir, ec);
+      if (ec) {
+        error = "--out " + options.outDir + ": cannot create the directory: " + ec.message();
+        return false;
+      }
+      if (access(options.outDir.c_str(), W_OK | X_OK) != 0) {
+        error = "--out " + options.outDir + ": cannot write into the directory: " + std::strerror(errno);
+        return false;
+      }
+    }
+    if (!options.json.empty() && options.json != "-") {
+      path_ = options.json;
+      temp_ = options.json + ".part";
+      errno = 0;
+      json_.open(temp_, std::ios::binary | std::ios::trunc);
+      if (!json_) {
+        error = "--json " + options.json + ": cannot write " + temp_.string() +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+        return false;
+      }
+      opened_ = true;
+    }
+    return true;
+  }
+
+  // The JSON file while it is being written, or null when the run writes none.
+  std::ostream* Json() { return opened_ ? &json_ : nullptr; }
+  bool JsonFailed() const { return opened_ && !json_; }
+  const fs::path& JsonPath() const { return path_; }
+
+  // Puts the complete JSON file under its name.
+  bool Commit(std::string& error) {
+    if (opened_) {
+      json_.close();
+      std::error_code ec;
+      if (!json_) {
+        error = "cannot write " + path_.string();
+        return false;
+      }
+      fs::rename(temp_, path_, ec);
+      if (ec) {
+        error = "cannot write " + path_.string() + ": " + ec.message();
+        return false;
+      }
+      opened_ = false;
+    }
+    made_.clear();
+    return true;
+  }
+
+ private:
+  void Abandon() {
+    std::error_code ec;
+    if (opened_) {
+      json_.close();
+      fs::remove(temp_, ec);
+      opened_ = false;
+    }
+    for (const fs::path& dir : made_) fs::remove(dir, ec);  // deepest first; one that holds files stays
+    made_.clear();
+  }
+
+  std::vector<fs::path> made_;  // folders that the run made, deepest first
+  fs::path path_, temp_;
+  std::ofstream json_;
+  bool opened_ = false;
+};
+
+// Ends the module when the run leaves, whichever way it leaves.
+struct ModuleSession {
+  LoadedModule& module;
+  bool registryWasEmpty;
+  ~ModuleSession() {
+    module.End();
+    // The module's allocators leave with the module.
+    if (registryWasEmpty) ClearObjectPlugins();
+  }
+};
+
+std::string SizeText(Int64 bytes) {
+  if (bytes % (Int64(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (Int64(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+constexpr Int64 kNoFrame = INT64_MIN;
+
+int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt);
 }  // namespace
 
 bool ParseFrameRange(const std::string& text, Int32& first, Int32& last) {
@@ -123,6 +290,27 @@ Int64 DefaultMemoryLimit() {
 }
 
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  // Every allocation of the run, the module's and Embree's too, counts against one limit.
+  const Int64 limitBefore = GetMemoryLimit();
+  const Int64 limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimit();
+  SetMemoryLimit(limit);
+  ResetMemoryLimitReached();
+  Int64 frameAt = kNoFrame;
+  int status = kRunFailed;
+  try {
+    status = RunWithinLimit(options, out, err, frameAt);
+  } catch (const std::bad_alloc&) {
+    // Everything the run held is let go by now, so the message has room.
+    err << "vantorel-host: " << (frameAt != kNoFrame ? "frame " + std::to_string(frameAt) + ": " : std::string())
+        << "out of memory: the run reached its memory limit of " << SizeText(limit) << "\n";
+    status = kRunFailed;
+  }
+  SetMemoryLimit(limitBefore);
+  return status;
+}
+
+namespace {
+int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
@@ -159,12 +347,17 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (!options.json.empty() && options.json != "-") {
     const fs::path parent = fs::absolute(options.json, ec).parent_path();
-    // The JSON may go into the output directory, which the run makes.
-    auto norm = [&ec](const fs::path& p) {
-      fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
-      return n.filename().empty() ? n.parent_path() : n;
-    };
-    const bool intoOut = !options.outDir.empty() && norm(parent) == norm(options.outDir);
+    // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
+    // a file that the run writes there.
+    const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
+    if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir)) {
+      err << me << "--json " << options.json << ": is the --out directory\n";
+      return kRunBadInput;
+    }
+    if (intoOut && WrittenIntoOut(fs::path(options.json).filename().string(), scene, first, last, view)) {
+      err << me << "--json " << options.json << ": is a file that the run writes into the --out directory\n";
+      return kRunBadInput;
+    }
     if (!intoOut && !fs::is_directory(parent, ec)) {
       err << me << "--json " << options.json << ": the directory " << parent.string() << " does not exist\n";
       return kRunBadInput;
@@ -191,98 +384,103 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
     return kRunBadInput;
   }
   err << me << "module " << module.Path() << " on host version " << hostVersion << "\n";
-  auto shutDown = [&]() {
-    module.End();
-    // The module's allocators leave with the module.
-    if (registryWasEmpty) ClearObjectPlugins();
-  };
+  ModuleSession session{module, registryWasEmpty};
   if (module.InitSys(hostVersion) == C4DPL_ERROR_VERSION) {
     err << me << "module " << modulePath << " refuses host version " << hostVersion << "\n";
-    shutDown();
     return kRunModuleRefused;
   }
   const bool started = module.Start() == 1;
   if (module.Message(C4DPL_INIT_SYS_MESSAGE) != 1) err << me << "the module could not load its resource folder\n";
   std::vector<std::string> console;
-  for (size_t i = consoleBefore; i < GetConsoleLines().size(); ++i) {
-    console.push_back(GetConsoleLines()[i].text.GetStd());
-    err << "console: " << console.back() << "\n";
-  }
-  if (SceneHasGenerator(scene) && !FindObjectPlugin(kGeneratorPluginId)) {
-    err << me << "module " << modulePath << (started ? " registered no generator" : " failed to start")
-        << " on host version " << hostVersion << "\n";
-    shutDown();
-    return kRunModuleRefused;
-  }
-
-  std::vector<FrameResult> frames;
-  {
-    DocumentPtr doc = BuildDocument(scene, error);
-    if (!doc) {
-      err << me << error << "\n";
-      shutDown();
-      return kRunFailed;
-    }
-    SceneEvaluator evaluator(doc.get());
-    for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32
-      const Int32 f = static_cast<Int32>(at);
-      frames.push_back(evaluator.Evaluate(f));
-      for (const GeneratorFrame& g : frames.back().generators)
-        err << "frame " << f << ": \"" << g.name << "\": " << Describe(g.output) << "\n";
-    }
-    // Lines that the module printed while it evaluated.
+  auto takeConsole = [&]() {
     for (size_t i = consoleBefore + console.size(); i < GetConsoleLines().size(); ++i) {
       console.push_back(GetConsoleLines()[i].text.GetStd());
       err << "console: " << console.back() << "\n";
     }
-    // The document and its generators go before the module that holds their code.
+  };
+  takeConsole();
+  if (SceneHasGenerator(scene) && !FindObjectPlugin(kGeneratorPluginId)) {
+    err << me << "module " << modulePath << (started ? " registered no generator" : " failed to start")
+        << " on host version " << hostVersion << "\n";
+    return kRunModuleRefused;
   }
-  shutDown();
 
-  // Files, made in memory first.
-  std::vector<std::pair<fs::path, std::string>> files;
-  if (!options.outDir.empty()) {
-    const fs::path dir(options.outDir);
-    std::map<std::string, std::string> stems;  // generator name -> unique file stem
-    std::map<std::string, int> used;
-    for (const FrameResult& f : frames) {
-      for (const GeneratorFrame& g : f.generators) {
-        if (!stems.count(g.name)) {
-          std::string stem = FileStem(g.name);
-          if (int n = used[stem]++; n > 0) stem += "_" + std::to_string(n + 1);
-          stems[g.name] = stem;
-        }
-        files.emplace_back(dir / (stems[g.name] + "_frame" + FrameTag(f.frame) + ".obj"), GeneratorToObj(g, f.frame));
-      }
-      Picture picture;
-      if (!DrawFrame(f, view, picture, error)) {
-        ReleaseDrawingCaches();
-        err << me << error << "\n";
-        return kRunFailed;
-      }
-      const std::string stem = "frame" + FrameTag(f.frame) + "_" + ViewName(view);
-      files.emplace_back(dir / (stem + ".png"), std::move(picture.png));
-      files.emplace_back(dir / (stem + ".svg"), std::move(picture.svg));
-    }
-    ReleaseDrawingCaches();
-    fs::create_directories(dir, ec);
-    if (ec) {
-      err << me << "--out " << options.outDir << ": cannot create the directory: " << ec.message() << "\n";
-      return kRunFailed;
-    }
+  // The destinations are made and opened before the first frame; one that cannot be written is a bad option.
+  Destinations destinations;
+  if (!destinations.Open(options, error)) {
+    err << me << error << "\n";
+    return kRunBadInput;
   }
-  const std::string json = options.json.empty() ? std::string() : FramesToJson(console, frames);
-  if (!options.json.empty() && options.json != "-") files.emplace_back(fs::path(options.json), json);
+  std::ostream* jsonOut = options.json == "-" ? &out : destinations.Json();
+  std::optional<JsonDocumentWriter> json;
+  if (jsonOut) json.emplace(*jsonOut);
 
-  for (const auto& [path, contents] : files) {
-    if (!WriteFile(path, contents, error)) {
+  // Each frame is written as soon as it is evaluated, and nothing of it is kept.
+  {
+    DocumentPtr doc = BuildDocument(scene, error);
+    if (!doc) {
       err << me << error << "\n";
       return kRunFailed;
     }
-    const std::string ext = path.extension().string();
-    err << (ext == ".png" || ext == ".svg" ? "picture: " : ext == ".obj" ? "splines: " : "json: ") << path.string()
-        << "\n";
+    struct DrawingCaches {
+      ~DrawingCaches() { ReleaseDrawingCaches(); }
+    } drawingCaches;
+    SceneEvaluator evaluator(doc.get());
+    StemNamer stems;
+    bool limitReported = false;
+    for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32
+      const Int32 f = static_cast<Int32>(at);
+      frameAt = at;
+      const FrameResult frame = evaluator.Evaluate(f);
+      for (const GeneratorFrame& g : frame.generators)
+        err << "frame " << f << ": \"" << g.name << "\": " << Describe(g.output) << "\n";
+      takeConsole();
+      if (!limitReported && MemoryLimitReached()) {
+        err << me << "frame " << f << ": the memory limit of " << SizeText(GetMemoryLimit())
+            << " was reached; allocations past it failed, so outputs may be cut short\n";
+        limitReported = true;
+      }
+      if (json) {
+        json->Frame(frame);
+        if (jsonOut == &out) out.flush();
+        if (destinations.JsonFailed()) {
+          err << me << "cannot write " << destinations.JsonPath().string() << "\n";
+          return kRunFailed;
+        }
+      }
+      if (options.outDir.empty()) continue;
+      const fs::path dir(options.outDir);
+      auto write = [&](const fs::path& path, const std::string& contents, const char* what) {
+        if (!WriteFile(path, contents, error)) {
+          err << me << error << "\n";
+          return false;
+        }
+        err << what << path.string() << "\n";
+        return true;
+      };
+      for (const GeneratorFrame& g : frame.generators)
+        if (!write(dir / (stems.Stem(g.name) + "_frame" + FrameTag(f) + ".obj"), GeneratorToObj(g, f), "splines: "))
+          return kRunFailed;
+      Picture picture;
+      if (!DrawFrame(frame, view, picture, error)) {
+        err << me << error << "\n";
+        return kRunFailed;
+      }
+      const std::string stem = "frame" + FrameTag(f) + "_" + ViewName(view);
+      if (!write(dir / (stem + ".png"), picture.png, "picture: ") || !write(dir / (stem + ".svg"), picture.svg, "picture: "))
+        return kRunFailed;
+    }
+    frameAt = kNoFrame;
+    // The document and its generators go before the module that holds their code.
   }
-  if (options.json == "-") out << json;
+  takeConsole();
+  if (json) json->Finish(console);
+  if (jsonOut == &out) out.flush();
+  if (!destinations.Commit(error)) {
+    err << me << error << "\n";
+    return kRunFailed;
+  }
+  if (!options.json.empty() && options.json != "-") err << "json: " << options.json << "\n";
   return kRunOk;
 }
+}  // namespace

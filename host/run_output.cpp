@@ -6,64 +6,116 @@
 #include "run_picture.h"
 
 namespace {
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
-// Pretty printing that keeps arrays of plain values on one line: a spline's points read one per line.
-void Print(const json& v, int indent, std::string& out) {
-  const std::string pad(static_cast<size_t>(indent), ' ');
-  const std::string inner(static_cast<size_t>(indent + 1), ' ');
-  if (v.is_object()) {
-    if (v.empty()) {
-      out += "{}";
-      return;
-    }
-    out += "{\n";
-    size_t i = 0;
-    for (auto it = v.begin(); it != v.end(); ++it, ++i) {
-      out += inner + json(it.key()).dump() + ": ";
-      Print(it.value(), indent + 1, out);
-      out += i + 1 < v.size() ? ",\n" : "\n";
-    }
-    out += pad + "}";
-  } else if (v.is_array()) {
+// The document is printed piece by piece, pretty printed as one JSON value with arrays of plain values on one line
+// (a spline's points read one per line). Only scalars pass through the JSON library: a JSON array or object takes
+// several times the memory of the values themselves, and letting one go allocates, which must not fail.
+std::string Num(double v) { return json(v).dump(); }
+std::string Str(const std::string& s) { return json(s).dump(); }
+std::string Vec(const Vector& v) { return "[" + Num(v.x) + "," + Num(v.y) + "," + Num(v.z) + "]"; }
+std::string Pad(int indent) { return std::string(static_cast<size_t>(indent), ' '); }
+
+// A key and its value in an object whose keys stand at the given depth; every pair but the last ends in a comma.
+void Key(std::ostream& out, int indent, const char* key) { out << Pad(indent) << "\"" << key << "\": "; }
+
+void PrintShape(const OutputShape& s, int indent, std::ostream& out) {
+  const int inner = indent + 1;
+  auto children = [&]() {
     bool flat = true;
-    for (const json& e : v) flat = flat && !e.is_structured();
-    if (flat || v.empty()) {
-      out += v.dump();
+    for (const OutputShape& c : s.children) flat = flat && c.kind == OutputShape::Kind::None;
+    Key(out, inner, "children");
+    if (flat) {  // no child output: the list is printed on one line
+      out << "[";
+      for (size_t i = 0; i < s.children.size(); ++i) out << (i > 0 ? ",null" : "null");
+      out << "]";
+    } else {
+      out << "[\n";
+      for (size_t i = 0; i < s.children.size(); ++i) {
+        out << Pad(inner + 1);
+        PrintShape(s.children[i], inner + 1, out);
+        out << (i + 1 < s.children.size() ? ",\n" : "\n");
+      }
+      out << Pad(inner) << "]";
+    }
+    out << "\n" << Pad(indent) << "}";
+  };
+  switch (s.kind) {
+    case OutputShape::Kind::None: out << "null"; return;
+    case OutputShape::Kind::Spline: {
+      out << "{\n";
+      Key(out, inner, "type");
+      out << "\"spline\",\n";
+      Key(out, inner, "points");
+      if (s.points.empty()) {
+        out << "[]";
+      } else {
+        out << "[\n";
+        const std::string point = Pad(inner + 1);
+        for (size_t i = 0; i < s.points.size(); ++i)
+          out << point << Vec(s.points[i]) << (i + 1 < s.points.size() ? ",\n" : "\n");
+        out << Pad(inner) << "]";
+      }
+      out << ",\n";
+      Key(out, inner, "segments");
+      out << "[";
+      for (size_t i = 0; i < s.segments.size(); ++i) out << (i > 0 ? "," : "") << s.segments[i];
+      out << "],\n";
+      Key(out, inner, "closed");
+      out << (s.closed ? "true" : "false") << ",\n";
+      Key(out, inner, "color");
+      out << Vec(s.color) << "\n" << Pad(indent) << "}";
       return;
     }
-    out += "[\n";
-    for (size_t i = 0; i < v.size(); ++i) {
-      out += inner;
-      Print(v[i], indent + 1, out);
-      out += i + 1 < v.size() ? ",\n" : "\n";
-    }
-    out += pad + "]";
-  } else {
-    out += v.dump();
+    case OutputShape::Kind::Null:
+      out << "{\n";
+      Key(out, inner, "type");
+      out << "\"null\",\n";
+      children();
+      return;
+    case OutputShape::Kind::Other:
+      out << "{\n";
+      Key(out, inner, "type");
+      out << "\"object\",\n";
+      Key(out, inner, "typeId");
+      out << s.type << ",\n";
+      children();
+      return;
   }
 }
 
-json Vec(const Vector& v) { return json::array({v.x, v.y, v.z}); }
-
-json Shape(const OutputShape& s) {
-  switch (s.kind) {
-    case OutputShape::Kind::None: return nullptr;
-    case OutputShape::Kind::Spline: {
-      json points = json::array();
-      for (const Vector& p : s.points) points.push_back(Vec(p));
-      return json{{"type", "spline"}, {"points", points}, {"segments", s.segments}, {"closed", s.closed},
-                  {"color", Vec(s.color)}};
+// One element of the frame list, at the list's element depth.
+void PrintFrame(const FrameResult& f, std::ostream& out) {
+  constexpr int kIndent = 2, kInner = kIndent + 1, kGenerator = kInner + 1, kKey = kGenerator + 1;
+  out << "{\n";
+  Key(out, kInner, "frame");
+  out << f.frame << ",\n";
+  Key(out, kInner, "generators");
+  if (f.generators.empty()) {
+    out << "[]";
+  } else {
+    out << "[\n";
+    for (size_t i = 0; i < f.generators.size(); ++i) {
+      const GeneratorFrame& g = f.generators[i];
+      out << Pad(kGenerator) << "{\n";
+      Key(out, kKey, "name");
+      out << Str(g.name) << ",\n";
+      Key(out, kKey, "matrix");
+      out << "{\n";
+      const std::pair<const char*, const Vector*> axes[] = {{"offset", &g.mg.off}, {"x", &g.mg.v1}, {"y", &g.mg.v2},
+                                                            {"z", &g.mg.v3}};
+      for (const auto& [name, v] : axes) {
+        Key(out, kKey + 1, name);
+        out << Vec(*v) << (v != &g.mg.v3 ? ",\n" : "\n");
+      }
+      out << Pad(kKey) << "},\n";
+      Key(out, kKey, "output");
+      PrintShape(g.output, kKey, out);
+      out << "\n" << Pad(kGenerator) << "}" << (i + 1 < f.generators.size() ? ",\n" : "\n");
     }
-    case OutputShape::Kind::Null:
-    case OutputShape::Kind::Other: {
-      json children = json::array();
-      for (const OutputShape& c : s.children) children.push_back(Shape(c));
-      if (s.kind == OutputShape::Kind::Null) return json{{"type", "null"}, {"children", children}};
-      return json{{"type", "object"}, {"typeId", s.type}, {"children", children}};
-    }
+    out << Pad(kInner) << "]";
   }
-  return nullptr;
+  out << "\n" << Pad(kIndent) << "}";
 }
 
 }  // namespace
@@ -91,23 +143,23 @@ Int32 CountOutputPoints(const OutputShape& s) {
   return n;
 }
 
+void JsonDocumentWriter::Frame(const FrameResult& frame) {
+  out_ << (frames_++ == 0 ? "{\n \"frames\": [\n  " : ",\n  ");
+  PrintFrame(frame, out_);
+}
+
+void JsonDocumentWriter::Finish(const std::vector<std::string>& console) {
+  out_ << (frames_ == 0 ? "{\n \"frames\": []" : "\n ]") << ",\n \"console\": [";
+  for (size_t i = 0; i < console.size(); ++i) out_ << (i > 0 ? "," : "") << Str(console[i]);
+  out_ << "]\n}\n";
+}
+
 std::string FramesToJson(const std::vector<std::string>& console, const std::vector<FrameResult>& frames) {
-  json root;
-  root["console"] = console;
-  json list = json::array();
-  for (const FrameResult& f : frames) {
-    json gens = json::array();
-    for (const GeneratorFrame& g : f.generators) {
-      gens.push_back(json{{"name", g.name},
-                          {"matrix", {{"offset", Vec(g.mg.off)}, {"x", Vec(g.mg.v1)}, {"y", Vec(g.mg.v2)}, {"z", Vec(g.mg.v3)}}},
-                          {"output", Shape(g.output)}});
-    }
-    list.push_back(json{{"frame", f.frame}, {"generators", gens}});
-  }
-  root["frames"] = list;
-  std::string out;
-  Print(root, 0, out);
-  return out + "\n";
+  std::ostringstream out;
+  JsonDocumentWriter writer(out);
+  for (const FrameResult& f : frames) writer.Frame(f);
+  writer.Finish(console);
+  return out.str();
 }
 
 std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {

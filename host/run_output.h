@@ -2,13 +2,29 @@
 // output splines.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "scene_eval.h"
 
-// {"console": [...], "frames": [{"frame": F, "generators": [{"name", "matrix", "output"}]}]}, numbers at full
-// double precision.
+// The JSON document of a run, {"frames": [{"frame": F, "generators": [{"name", "matrix", "output"}]}], "console":
+// [...]}, numbers at full double precision, written frame by frame as the frames are evaluated: nothing of a
+// written frame is kept. The console lines come last, so that the lines printed while the frames are evaluated
+// can join them.
+class JsonDocumentWriter {
+ public:
+  explicit JsonDocumentWriter(std::ostream& out) : out_(out) {}
+  void Frame(const FrameResult& frame);
+  // Closes the frame list and writes the console lines; the document is then complete.
+  void Finish(const std::vector<std::string>& console);
+
+ private:
+  std::ostream& out_;
+  size_t frames_ = 0;
+};
+
+// The whole document at once, as the writer writes it.
 std::string FramesToJson(const std::vector<std::string>& console, const std::vector<FrameResult>& frames);
 
 // The output splines of one generator at one frame as OBJ polylines, in world space.

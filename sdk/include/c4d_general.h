@@ -18,6 +18,17 @@ SDK_EXPORT void SetAllocationFailure(Int64 succeedBefore);
 // A cap on the bytes that allocations may hold at once; 0: no cap. Past it allocations fail as when memory runs out.
 SDK_EXPORT void SetMemoryLimit(Int64 bytes);
 SDK_EXPORT Int64 GetMemoryLimit();
+// The one byte budget that the limit caps. Everything that hands out memory charges it: the host's allocator
+// above, the host program's global operator new (which the modules share) and the ray collider's Embree device.
+// ChargeMemory answers false, charging nothing, when the bytes would take what is held past the limit;
+// ForceChargeMemory charges bytes that are already taken.
+SDK_EXPORT Bool ChargeMemory(Int64 bytes);
+SDK_EXPORT void ForceChargeMemory(Int64 bytes);
+SDK_EXPORT void ReturnMemory(Int64 bytes);
+SDK_EXPORT Int64 GetMemoryInUse();
+// Whether an allocation was refused for the limit since the last reset.
+SDK_EXPORT Bool MemoryLimitReached();
+SDK_EXPORT void ResetMemoryLimitReached();
 
 // ---- console and diagnostics ------------------------------------------------------------------------------
 enum : Int32 {

@@ -64,6 +64,8 @@ class SDK_EXPORT GeRayCollider {
  private:
   GeRayCollider() = default;
   struct Query;
+  // Init's work on a polygon object; throws std::bad_alloc, which Init turns into its answer.
+  Bool Load(PolygonObject* poly);
   void SmoothCornerNormals(Float angleLimit);
   void BuildHierarchy();
   void ReleaseHierarchy();

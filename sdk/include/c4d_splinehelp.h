@@ -38,6 +38,8 @@ class SDK_EXPORT SplineHelp {
   Vector GetPosition(Float offset, Int32 segment = 0, Bool realoffset = false, Bool smooth = true) const;
 
  private:
+  // InitSplineWith's work; throws std::bad_alloc, which InitSplineWith turns into its answer.
+  Bool Load(const BaseObject* op, SPLINEHELPFLAGS flags);
   SplineHelp() = default;
   // The corners of one segment's straight pieces (a closed segment repeats its first point at the end) and the
   // running length at each corner.

@@ -1,6 +1,7 @@
 #include "c4d_basedocument.h"
 
 #include "c4d_general.h"
+#include "out_of_memory.h"
 
 // The invisible head under which the document's top-level objects hang.
 class BaseDocument::ObjectRoot : public BaseObject {
@@ -12,7 +13,9 @@ BaseDocument::BaseDocument() : BaseList2D(110059), root_(new ObjectRoot(this)) {
   GetSettingsInstance(DOCUMENTSETTINGS_GENERAL)->SetInt32(DOCUMENT_FPS, fps_);
 }
 
-BaseDocument* BaseDocument::Alloc() { return new BaseDocument(); }
+BaseDocument* BaseDocument::Alloc() {
+  return AnswerOnFailure<BaseDocument*>(nullptr, [] { return new BaseDocument(); });
+}
 
 void BaseDocument::Free(BaseDocument*& doc) {
   delete doc;

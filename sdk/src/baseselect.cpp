@@ -3,10 +3,17 @@
 #include <algorithm>
 
 #include "c4d_general.h"
+#include "out_of_memory.h"
 
 Bool BaseSelect::Select(Int32 num) {
   if (num < 0) return false;
-  if (static_cast<size_t>(num) >= bits_.size()) bits_.resize(static_cast<size_t>(num) + 1, false);
+  if (static_cast<size_t>(num) >= bits_.size()) {
+    try {
+      bits_.resize(static_cast<size_t>(num) + 1, false);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
   bits_[static_cast<size_t>(num)] = true;
   return true;
 }

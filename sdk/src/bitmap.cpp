@@ -1,4 +1,5 @@
 #include "c4d_bitmap.h"
+#include "out_of_memory.h"
 
 #include <png.h>
 
@@ -6,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
-BaseBitmap* BaseBitmap::Alloc() { return new BaseBitmap(); }
+BaseBitmap* BaseBitmap::Alloc() {
+  return AnswerOnFailure<BaseBitmap*>(nullptr, [] { return new BaseBitmap(); });
+}
 
 void BaseBitmap::Free(BaseBitmap*& bm) {
   delete bm;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "c4d_general.h"
+#include "out_of_memory.h"
 
 BaseContainer GetCustomDataTypeDefault(Int32 type) {
   BaseContainer bc(type);
@@ -18,7 +19,9 @@ BaseContainer GetCustomDataTypeDefault(Int32 type) {
   return bc;
 }
 
-Description* Description::Alloc() { return new Description(); }
+Description* Description::Alloc() {
+  return AnswerOnFailure<Description*>(nullptr, [] { return new Description(); });
+}
 
 void Description::Free(Description*& d) {
   delete d;
@@ -36,7 +39,11 @@ Bool Description::SetParameter(const DescID& id, const BaseContainer& settings, 
   if (id.GetDepth() == 0) return false;
   if (failAfter_ == 0) return false;
   if (failAfter_ > 0) --failAfter_;
-  submissions_.push_back(DescriptionEntry{id, settings, parent});
+  try {
+    submissions_.push_back(DescriptionEntry{id, settings, parent});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (auto& e : entries_) {
     if (e.id == id) {
       e.settings = settings;

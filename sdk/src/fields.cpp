@@ -60,7 +60,12 @@ FieldLayer* FieldLayer::GetClone() const {
 FieldList* FieldList::Alloc() {
   void* storage = NewMemClear(sizeof(FieldList));
   if (!storage) return nullptr;
-  return new (storage) FieldList();
+  try {
+    return new (storage) FieldList();
+  } catch (const std::bad_alloc&) {
+    DeleteMem(storage);
+    return nullptr;
+  }
 }
 
 void FieldList::Free(FieldList*& list) {
@@ -71,9 +76,13 @@ void FieldList::Free(FieldList*& list) {
   list = nullptr;
 }
 
-FieldList::FieldList() : root_(GeListHead::Alloc()) {}
+// A list without its head cannot be made: the constructors fail as the standard library's do.
+FieldList::FieldList() : root_(GeListHead::Alloc()) {
+  if (!root_) throw std::bad_alloc();
+}
 
 FieldList::FieldList(const FieldList& other) : CustomDataType(other), root_(GeListHead::Alloc()) {
+  if (!root_) throw std::bad_alloc();
   for (auto* layer = static_cast<const FieldLayer*>(other.root_->GetFirst()); layer; layer = layer->GetNext())
     root_->InsertLast(layer->GetClone());
 }

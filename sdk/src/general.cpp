@@ -1,5 +1,8 @@
 #include "c4d_general.h"
 
+#include <malloc.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -9,11 +12,36 @@
 // ---- memory ----------------------------------------------------------------------------------------------
 namespace {
 Int64 g_succeedBefore = -1;
-Int64 g_memoryLimit = 0;
+// Constant-initialised: the host program's operator new charges the budget before any constructor runs.
+std::atomic<Int64> g_memoryLimit{0};
+std::atomic<Int64> g_memoryInUse{0};
+std::atomic<bool> g_limitReached{false};
+}  // namespace
+
+void SetMemoryLimit(Int64 bytes) { g_memoryLimit.store(bytes > 0 ? bytes : 0, std::memory_order_relaxed); }
+Int64 GetMemoryLimit() { return g_memoryLimit.load(std::memory_order_relaxed); }
+
+Bool ChargeMemory(Int64 bytes) {
+  const Int64 limit = g_memoryLimit.load(std::memory_order_relaxed);
+  if (limit == 0) {
+    g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed);
+    return true;
+  }
+  Int64 used = g_memoryInUse.load(std::memory_order_relaxed);
+  do {
+    if (bytes > limit - used) {
+      g_limitReached.store(true, std::memory_order_relaxed);
+      return false;
+    }
+  } while (!g_memoryInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+  return true;
 }
 
-void SetMemoryLimit(Int64 bytes) { g_memoryLimit = bytes > 0 ? bytes : 0; }
-Int64 GetMemoryLimit() { return g_memoryLimit; }
+void ForceChargeMemory(Int64 bytes) { g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed); }
+void ReturnMemory(Int64 bytes) { g_memoryInUse.fetch_sub(bytes, std::memory_order_relaxed); }
+Int64 GetMemoryInUse() { return g_memoryInUse.load(std::memory_order_relaxed); }
+Bool MemoryLimitReached() { return g_limitReached.load(std::memory_order_relaxed); }
+void ResetMemoryLimitReached() { g_limitReached.store(false, std::memory_order_relaxed); }
 
 void SetAllocationFailure(Int64 succeedBefore) { g_succeedBefore = succeedBefore; }
 
@@ -21,10 +49,22 @@ void* NewMemClear(Int64 size) {
   if (g_succeedBefore == 0) return nullptr;
   if (g_succeedBefore > 0) --g_succeedBefore;
   if (size <= 0) size = 1;
-  return std::calloc(1, static_cast<size_t>(size));
+  if (!ChargeMemory(size)) return nullptr;
+  void* p = std::calloc(1, static_cast<size_t>(size));
+  if (!p) {
+    ReturnMemory(size);
+    return nullptr;
+  }
+  // What the block really holds counts, as DeleteMem returns that.
+  ForceChargeMemory(static_cast<Int64>(malloc_usable_size(p)) - size);
+  return p;
 }
 
-void DeleteMem(void* p) { std::free(p); }
+void DeleteMem(void* p) {
+  if (!p) return;
+  ReturnMemory(static_cast<Int64>(malloc_usable_size(p)));
+  std::free(p);
+}
 
 // ---- console ----------------------------------------------------------------------------------------------
 namespace {

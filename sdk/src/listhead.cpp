@@ -1,6 +1,9 @@
 #include "c4d_listhead.h"
+#include "out_of_memory.h"
 
-GeListHead* GeListHead::Alloc() { return new GeListHead(); }
+GeListHead* GeListHead::Alloc() {
+  return AnswerOnFailure<GeListHead*>(nullptr, [] { return new GeListHead(); });
+}
 
 void GeListHead::Free(GeListHead*& head) {
   delete head;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "c4d_inexclude.h"
+#include "out_of_memory.h"
 
 namespace {
 std::atomic<Int64> g_liveMoData{0};
@@ -16,7 +17,9 @@ const bool registered = (ObjectTypes::Add(Omgmatrix, OBJECT_GENERATOR,
                          TagTypes::Add(ID_MOTAGDATA, [] { return static_cast<BaseTag*>(new MoDataTag()); }), true);
 }  // namespace
 
-MoData* MoData::Alloc() { return new MoData(); }
+MoData* MoData::Alloc() {
+  return AnswerOnFailure<MoData*>(nullptr, [] { return new MoData(); });
+}
 
 void MoData::Free(MoData*& data) {
   delete data;

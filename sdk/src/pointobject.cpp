@@ -1,6 +1,11 @@
 #include "c4d_pointobject.h"
 
 #include "c4d_basetag.h"
+#include "out_of_memory.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
 
 bool PointObject::Message(Int32 type, void* data) {
   if (type == MSG_UPDATE) SetDirty(DIRTYFLAGS_DATA);
@@ -13,15 +18,23 @@ void PointObject::CopyTo(BaseObject* dest) const {
 }
 
 PolygonObject* PolygonObject::Alloc(Int32 pcnt, Int32 vcnt) {
-  auto* op = new PolygonObject();
-  op->ResizeObject(pcnt, vcnt);
-  return op;
+  return AnswerOnFailure<PolygonObject*>(nullptr, [&]() -> PolygonObject* {
+    std::unique_ptr<PolygonObject> op(new PolygonObject());
+    if (!op->ResizeObject(std::max(pcnt, 0), std::max(vcnt, 0))) return nullptr;
+    return op.release();
+  });
 }
 
 Bool PolygonObject::ResizeObject(Int32 pcnt, Int32 vcnt) {
   if (pcnt < 0 || vcnt < 0) return false;
-  points_.resize(static_cast<size_t>(pcnt));
-  polys_.resize(static_cast<size_t>(vcnt));
+  const size_t points = points_.size();
+  try {
+    points_.resize(static_cast<size_t>(pcnt));
+    polys_.resize(static_cast<size_t>(vcnt));
+  } catch (const std::bad_alloc&) {
+    points_.resize(std::min(points, points_.size()));  // shrinking takes no memory
+    return false;
+  }
   return true;
 }
 
@@ -35,16 +48,25 @@ void PolygonObject::CopyTo(BaseObject* dest) const {
 }
 
 SplineObject* SplineObject::Alloc(Int32 pcnt, Int32 type) {
-  auto* sp = new SplineObject();
-  sp->GetDataInstance()->SetInt32(SPLINEOBJECT_TYPE, type);
-  sp->ResizeObject(pcnt, 0);
-  return sp;
+  return AnswerOnFailure<SplineObject*>(nullptr, [&]() -> SplineObject* {
+    std::unique_ptr<SplineObject> sp(new SplineObject());
+    sp->GetDataInstance()->SetInt32(SPLINEOBJECT_TYPE, type);
+    if (!sp->ResizeObject(std::max(pcnt, 0), 0)) return nullptr;
+    return sp.release();
+  });
 }
 
 Bool SplineObject::ResizeObject(Int32 pcnt, Int32 scnt) {
   if (pcnt < 0 || scnt < 0) return false;
-  points_.resize(static_cast<size_t>(pcnt));
-  segments_.assign(static_cast<size_t>(scnt), Segment{});
+  const size_t points = points_.size();
+  try {
+    std::vector<Segment> segments(static_cast<size_t>(scnt), Segment{});
+    points_.resize(static_cast<size_t>(pcnt));
+    segments_.swap(segments);
+  } catch (const std::bad_alloc&) {
+    points_.resize(std::min(points, points_.size()));  // shrinking takes no memory
+    return false;
+  }
   return true;
 }
 
@@ -57,10 +79,12 @@ void SplineObject::CopyTo(BaseObject* dest) const {
 }
 
 LineObject* LineObject::Alloc(Int32 pcnt, Int32 scnt) {
-  auto* lo = new LineObject();
-  lo->points_.resize(static_cast<size_t>(pcnt < 0 ? 0 : pcnt));
-  lo->segments_.resize(static_cast<size_t>(scnt < 0 ? 0 : scnt));
-  return lo;
+  return AnswerOnFailure<LineObject*>(nullptr, [&]() -> LineObject* {
+    std::unique_ptr<LineObject> lo(new LineObject());
+    lo->points_.resize(static_cast<size_t>(pcnt < 0 ? 0 : pcnt));
+    lo->segments_.resize(static_cast<size_t>(scnt < 0 ? 0 : scnt));
+    return lo.release();
+  });
 }
 
 void LineObject::CopyTo(BaseObject* dest) const {

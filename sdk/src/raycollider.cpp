@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "c4d_general.h"
 #include "c4d_neighbor.h"
 #include "c4d_smoothingtag.h"
+#include "out_of_memory.h"
 
 namespace {
 
@@ -15,7 +17,27 @@ namespace {
 // Null when Embree cannot run here; the colliders then scan.
 RTCDevice SharedDevice() {
   struct Holder {
-    RTCDevice device = rtcNewDevice("verbose=0");
+    RTCDevice device = NewDevice();
+    static RTCDevice NewDevice() {
+      RTCDevice d = rtcNewDevice("verbose=0");
+      // The device's memory counts against the host's memory budget; past its limit a build fails and the
+      // collider scans instead.
+      if (d)
+        rtcSetDeviceMemoryMonitorFunction(
+            d,
+            [](void*, ssize_t bytes, bool post) -> bool {
+              if (bytes <= 0) {
+                ReturnMemory(-static_cast<Int64>(bytes));
+                return true;
+              }
+              if (!post) return ChargeMemory(static_cast<Int64>(bytes));
+              // Already taken: counted, and the operation cancelled when it went past the limit.
+              ForceChargeMemory(static_cast<Int64>(bytes));
+              return GetMemoryLimit() == 0 || GetMemoryInUse() <= GetMemoryLimit();
+            },
+            nullptr);
+      return d;
+    }
     ~Holder() {
       if (device) rtcReleaseDevice(device);
     }
@@ -110,9 +132,12 @@ struct GeRayCollider::Query {
   Float length;
   Bool onlyTest;
   std::vector<GeRayColResult>& out;
+  Bool outOfMemory = false;  // a hit could not be recorded
 };
 
-GeRayCollider* GeRayCollider::Alloc() { return new GeRayCollider(); }
+GeRayCollider* GeRayCollider::Alloc() {
+  return AnswerOnFailure<GeRayCollider*>(nullptr, [] { return new GeRayCollider(); });
+}
 
 void GeRayCollider::Free(GeRayCollider*& rc) {
   delete rc;
@@ -126,16 +151,30 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   results_.clear();
   ReleaseHierarchy();
   const Float inf = std::numeric_limits<Float>::infinity();
-  boxMin_ = Vector(inf);  // empty until a polygon that can be hit widens it
-  boxMax_ = Vector(-inf);
-  if (!poly) {
+  auto empty = [&]() {
+    boxMin_ = Vector(inf);  // empty until a polygon that can be hit widens it
+    boxMax_ = Vector(-inf);
     points_.clear();
     polys_.clear();
     hittable_.clear();
     faceNormals_.clear();
     cornerNormals_.clear();
     return false;
+  };
+  if (!poly) return empty();
+  try {
+    return Load(poly);
+  } catch (const std::bad_alloc&) {
+    // Without the memory for its copy of the polygons the collider has nothing to hit.
+    ReleaseHierarchy();
+    return empty();
   }
+}
+
+Bool GeRayCollider::Load(PolygonObject* poly) {
+  const Float inf = std::numeric_limits<Float>::infinity();
+  boxMin_ = Vector(inf);
+  boxMax_ = Vector(-inf);
   points_ = poly->Points();
   polys_ = poly->Polygons();
   cornerNormals_.clear();
@@ -282,7 +321,12 @@ void GeRayCollider::TestPolygon(size_t index, Query& q) const {
       r.s_normal = r.f_normal;
     }
     r.backface = Dot(q.dir, r.f_normal) > 0.0;
-    q.out.push_back(r);
+    // Called from inside Embree's traversal, which no exception may cross.
+    try {
+      q.out.push_back(r);
+    } catch (const std::bad_alloc&) {
+      q.outOfMemory = true;
+    }
     return;  // one hit per polygon: its two triangles share an edge
   }
 }
@@ -334,6 +378,11 @@ Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Flo
     SearchHierarchy(q);
   else
     ScanPolygons(q);
+  // Hits that could not all be recorded are no answer.
+  if (q.outOfMemory) {
+    results_.clear();
+    return false;
+  }
   // Nearest first, equal distances by polygon index; a polygon met twice by the traversal counts once.
   std::sort(results_.begin(), results_.end(), [](const GeRayColResult& a, const GeRayColResult& b) {
     return a.distance < b.distance || (a.distance == b.distance && a.face_id < b.face_id);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 
 SplineObject* BaseObject::GetRealSpline() {
@@ -52,13 +53,14 @@ LineObject* SplineObject::GetLineObject(BaseDocument*, Float lod, BaseThread*) c
       lineSegs.push_back(Segment{static_cast<Int32>(line.size()), seg.closed});
       points.insert(points.end(), line.begin(), line.end());
     }
-    LineObject* lo = LineObject::Alloc(static_cast<Int32>(points.size()), static_cast<Int32>(lineSegs.size()));
+    std::unique_ptr<LineObject> lo(LineObject::Alloc(0, 0));
+    if (!lo) return nullptr;
     lo->SetName(GetName());
     lo->SetData(GetData());
     lo->SetMl(GetMl());
     lo->Points() = std::move(points);
     lo->Segments() = std::move(lineSegs);
-    return lo;
+    return lo.release();
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "c4d_splinehelp.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 #include "c4d_general.h"
@@ -20,16 +21,25 @@ void SplineHelp::Free(SplineHelp*& sh) {
 }
 
 Bool SplineHelp::InitSplineWith(const BaseObject* op, SPLINEHELPFLAGS flags) {
+  try {
+    return Load(op, flags);
+  } catch (const std::bad_alloc&) {
+    segments_.clear();
+    return false;
+  }
+}
+
+Bool SplineHelp::Load(const BaseObject* op, SPLINEHELPFLAGS flags) {
   segments_.clear();
-  LineObject* owned = nullptr;
+  std::unique_ptr<LineObject> owned;
   const PointObject* source = dynamic_cast<const LineObject*>(op);
   std::vector<Segment> table;
   if (source) {
     table = static_cast<const LineObject*>(source)->Segments();
   } else if (auto* spline = dynamic_cast<const SplineObject*>(op)) {
-    owned = spline->GetLineObject(nullptr, 1.0);
+    owned.reset(spline->GetLineObject(nullptr, 1.0));
     if (!owned) return false;
-    source = owned;
+    source = owned.get();
     table = owned->Segments();
   } else {
     return false;
@@ -52,12 +62,7 @@ Bool SplineHelp::InitSplineWith(const BaseObject* op, SPLINEHELPFLAGS flags) {
     segments_.push_back(std::move(run));
     start += cnt;
   }
-  const Bool any = !points.empty();
-  if (owned) {
-    BaseObject* line = owned;
-    BaseObject::Free(line);
-  }
-  return any;
+  return !points.empty();
 }
 
 Vector SplineHelp::GetPosition(Float offset, Int32 segment, Bool realoffset, Bool) const {

@@ -1,6 +1,8 @@
 // Helpers for the host's tests: temporary directories, files, and running the host program.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // A fresh directory under the system's temporary directory, removed with everything in it afterwards.
 struct TempDir {
@@ -40,8 +43,9 @@ inline std::string ReadText(const std::filesystem::path& path) {
 }
 
 struct HostRun {
-  int status = -1;
+  int status = -1;  // -1: the program did not exit by itself (a signal ended it)
   std::string out, err;
+  long peakKb = 0;  // peak resident memory of the program, when measured
 };
 
 // Runs the host program with the arguments (each quoted for the shell) and collects what it printed.
@@ -59,3 +63,41 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::filesyst
   std::filesystem::remove(errFile);
   return run;
 }
+
+// The same, measuring the peak resident memory of the program itself (not of a shell around it).
+inline HostRun RunHostMeasured(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+  const auto outFile = scratch / "host.out", errFile = scratch / "host.err";
+  std::vector<std::string> argv = {VANTOREL_HOST};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  HostRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child) {
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKb = usage.ru_maxrss;
+  }
+  run.out = ReadText(outFile);
+  run.err = ReadText(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+// Memory figures mean little under the address sanitizer, which keeps freed memory aside and pads every block.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
