@@ -4,6 +4,7 @@
 
 #include "c4d.h"
 #include "module_loader.h"
+#include "run_command.h"
 
 namespace {
 constexpr Int32 ID_GENERATOR = 1056134;
@@ -52,11 +53,19 @@ int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream&
     err << "vantorel-host: " << error << "\n";
     return 2;
   }
-  if (module.InitSys(options.hostVersion) != 1 || module.Start() != 1 || !FindObjectPlugin(ID_GENERATOR)) {
-    err << "vantorel-host: module " << options.module << " registers no generator on host version "
-        << options.hostVersion << "\n";
+  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
+  const Int32 init = module.InitSys(hostVersion);
+  if (init == C4DPL_ERROR_VERSION) {
+    err << "vantorel-host: module " << options.module << " refuses host version " << hostVersion << "\n";
     module.End();
-    return 2;
+    return 3;
+  }
+  if (init != 1 || module.Start() != 1 || !FindObjectPlugin(ID_GENERATOR)) {
+    err << "vantorel-host: module " << options.module << " registers no generator on host version " << hostVersion
+        << "\n";
+    module.End();
+    ClearObjectPlugins();
+    return 3;
   }
   int status = 0;
   {

@@ -11,11 +11,12 @@
 
 struct DescribeOptions {
   std::string module;
-  Int32 hostVersion = 21000;
+  Int32 hostVersion = 0;  // 0: the version that the module's release serves (DefaultHostVersion)
   // Int32 parameter values written into the object's container before it is described (id, value).
   std::vector<std::pair<Int32, Int32>> values;
 };
 
 // Prints one line per entry, indented under its group or tab: kind, id, label in quotes, and "(greyed)" for a
-// disabled parameter. Answers the exit status: 0, 2 when the module cannot be used or registers no generator.
+// disabled parameter. Answers the exit status: 0; 2 when the module file cannot be used; 3 when the module refuses
+// the host version or registers no generator on it.
 int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);

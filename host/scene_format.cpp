@@ -2,15 +2,20 @@
 
 #include <tiny_obj_loader.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "c4d_primitives.h"
 
@@ -21,6 +26,12 @@ using json = nlohmann::ordered_json;
 constexpr Int64 kMaxSegments = 1000;
 // Object trees deeper than this are refused: the reader and the host walk trees recursively.
 constexpr int kMaxDepth = 500;
+// JSON values nested deeper than this are refused before the file is read into memory. An object at depth d
+// lies 2d + 1 values deep (the top level, "objects", then "children" and the object per level), and nothing
+// inside an object goes more than 4 deeper (clones[i].matrix.offset), so no valid scene reaches this.
+constexpr size_t kMaxJsonDepth = 2 * kMaxDepth + 10;
+// Messages quote at most this many bytes of a value, a name or a key.
+constexpr size_t kExcerpt = 60;
 
 // A fault in the scene; carries the place and what is wrong. Caught at the entry points.
 struct SceneFault {
@@ -28,7 +39,68 @@ struct SceneFault {
   std::string what;
 };
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+// The first kExcerpt bytes of s, cut before a character and not inside it, with "..." when s goes on.
+std::string Excerpt(const std::string& s, size_t most = kExcerpt) {
+  if (s.size() <= most) return s;
+  size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // a UTF-8 continuation byte
+  return s.substr(0, cut) + "...";
+}
+
+std::string Quote(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
+
+// Appends the JSON text of v until out holds about `most` bytes; false once it stopped short. Each level writes
+// at least one byte, so the recursion ends within `most` levels however deep v is.
+bool AppendShort(const json& v, std::string& out, size_t most) {
+  if (out.size() >= most) return false;
+  if (v.is_string()) {
+    const std::string& text = v.get_ref<const std::string&>();
+    const std::string cut = Excerpt(text, most - out.size());
+    out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace);
+    return cut.size() == text.size();
+  }
+  if (!v.is_array() && !v.is_object()) {
+    out += v.dump();
+    return true;
+  }
+  out += v.is_array() ? '[' : '{';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (!first) out += ',';
+    first = false;
+    if (out.size() >= most) return false;
+    if (v.is_object()) {
+      const std::string cut = Excerpt(it.key(), most - out.size());
+      out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace) + ":";
+      if (cut.size() != it.key().size()) return false;
+    }
+    if (!AppendShort(it.value(), out, most)) return false;
+  }
+  out += v.is_array() ? ']' : '}';
+  return true;
+}
+
+// The JSON text of a value for a message: whole when short, else its start and "...".
+std::string Short(const json& v) {
+  std::string out;
+  if (!AppendShort(v, out, kExcerpt)) out += "...";
+  return out;
+}
+
+// A place given by the chain of pieces that lead to it ("objects[0]", ".children[2]", ...): the whole chain
+// when it is short, else its head, " ... " and its tail, so that messages stay short however deep the place.
+std::string Chain(const std::vector<std::string>& pieces, size_t head, size_t tail) {
+  std::string out;
+  if (pieces.size() <= head + tail + 2) {
+    for (const std::string& p : pieces) out += p;
+    return out;
+  }
+  for (size_t i = 0; i < head; ++i) out += pieces[i];
+  out += " ... ";
+  for (size_t i = pieces.size() - tail; i < pieces.size(); ++i)
+    out += i == pieces.size() - tail && !pieces[i].empty() && pieces[i][0] == '.' ? pieces[i].substr(1) : pieces[i];
+  return out;
+}
 
 class Reader {
  public:
@@ -53,8 +125,10 @@ class Reader {
     if (!root.contains("objects")) throw SceneFault{"top level", "missing field \"objects\""};
     const json& objects = root["objects"];
     if (!objects.is_array()) throw SceneFault{"top level", "field \"objects\": expected an array of objects"};
-    for (size_t i = 0; i < objects.size(); ++i)
-      scene.objects.push_back(Object(objects[i], "objects[" + std::to_string(i) + "]", 1));
+    for (size_t i = 0; i < objects.size(); ++i) {
+      trail_ = {"objects[" + std::to_string(i) + "]"};
+      scene.objects.push_back(Object(objects[i]));
+    }
     CheckLinks(scene.objects);
   }
 
@@ -71,7 +145,7 @@ class Reader {
   }
 
   static Float Number(const json& v, const std::string& place, const std::string& key) {
-    if (!v.is_number()) throw SceneFault{place, Field(key) + ": expected a number, got " + v.dump()};
+    if (!v.is_number()) throw SceneFault{place, Field(key) + ": expected a number, got " + Short(v)};
     return v.get<Float>();
   }
 
@@ -91,26 +165,26 @@ class Reader {
     } else if (v.is_number_float() && std::floor(v.get<Float>()) == v.get<Float>() && std::fabs(v.get<Float>()) < 9.0e15) {
       i = static_cast<Int64>(v.get<Float>());
     } else {
-      throw SceneFault{place, label + ": expected an integer, got " + v.dump()};
+      throw SceneFault{place, label + ": expected an integer, got " + Short(v)};
     }
     if (i < std::numeric_limits<Int32>::min() || i > std::numeric_limits<Int32>::max())
-      throw SceneFault{place, label + ": " + v.dump() + " does not fit a 32-bit integer"};
+      throw SceneFault{place, label + ": " + Short(v) + " does not fit a 32-bit integer"};
     return static_cast<Int32>(i);
   }
 
   static Bool Boolean(const json& v, const std::string& place, const std::string& key) {
-    if (!v.is_boolean()) throw SceneFault{place, Field(key) + ": expected true or false, got " + v.dump()};
+    if (!v.is_boolean()) throw SceneFault{place, Field(key) + ": expected true or false, got " + Short(v)};
     return v.get<bool>();
   }
 
   static std::string Text(const json& v, const std::string& place, const std::string& key) {
-    if (!v.is_string()) throw SceneFault{place, Field(key) + ": expected a string, got " + v.dump()};
+    if (!v.is_string()) throw SceneFault{place, Field(key) + ": expected a string, got " + Short(v)};
     return v.get<std::string>();
   }
 
   static Vector Vec(const json& v, const std::string& place, const std::string& key) {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-      throw SceneFault{place, Field(key) + ": expected an array of 3 numbers, got " + v.dump()};
+      throw SceneFault{place, Field(key) + ": expected an array of 3 numbers, got " + Short(v)};
     return Vector(v[0].get<Float>(), v[1].get<Float>(), v[2].get<Float>());
   }
 
@@ -124,7 +198,7 @@ class Reader {
 
   static Float Positive(const json& v, const std::string& place, const std::string& key) {
     const Float f = Number(v, place, key);
-    if (!(f > 0.0)) throw SceneFault{place, Field(key) + ": expected a number above 0, got " + v.dump()};
+    if (!(f > 0.0)) throw SceneFault{place, Field(key) + ": expected a number above 0, got " + Short(v)};
     return f;
   }
 
@@ -157,11 +231,15 @@ class Reader {
   }
 
   // ---- objects ------------------------------------------------------------------------------------------
-  SceneObject Object(const json& o, const std::string& where, int depth) {
+  // The object at the end of trail_, which names it from the top: objects[i], then .children[j] per level.
+  SceneObject Object(const json& o) {
+    const int depth = static_cast<int>(trail_.size());
+    std::string where = Chain(trail_, 1, 2);
+    if (depth > 5) where += ", depth " + std::to_string(depth);  // the chain above was cut
     SceneObject so;
     so.place = where;
     if (depth > kMaxDepth) throw SceneFault{where, "objects are nested more than " + std::to_string(kMaxDepth) + " deep"};
-    if (!o.is_object()) throw SceneFault{where, "expected an object, got " + o.dump()};
+    if (!o.is_object()) throw SceneFault{where, "expected an object, got " + Short(o)};
     if (!o.contains("name")) throw SceneFault{where, "missing field \"name\""};
     so.name = Text(o["name"], where, "name");
     if (so.name.empty()) throw SceneFault{where, "field \"name\": must not be empty"};
@@ -210,7 +288,7 @@ class Reader {
       if (o.contains("segments")) {
         const json& s = o["segments"];
         if (!s.is_array() || s.size() != 2)
-          throw SceneFault{place, "field \"segments\": expected an array of 2 counts [width, height], got " + s.dump()};
+          throw SceneFault{place, "field \"segments\": expected an array of 2 counts [width, height], got " + Short(s)};
         so.segments = {Segments(s[0], place, "segments", 1), Segments(s[1], place, "segments", 1)};
       }
     } else if (so.type == "spline") SplineFields(o, place, so);
@@ -225,8 +303,11 @@ class Reader {
     if (o.contains("children")) {
       const json& children = o["children"];
       if (!children.is_array()) throw SceneFault{place, "field \"children\": expected an array of objects"};
-      for (size_t i = 0; i < children.size(); ++i)
-        so.children.push_back(Object(children[i], where + ".children[" + std::to_string(i) + "]", depth + 1));
+      for (size_t i = 0; i < children.size(); ++i) {
+        trail_.push_back(".children[" + std::to_string(i) + "]");
+        so.children.push_back(Object(children[i]));
+        trail_.pop_back();
+      }
     }
     return so;
   }
@@ -255,7 +336,7 @@ class Reader {
       const std::string key = "polygons[" + std::to_string(i) + "]";
       const json& p = polys[i];
       if (!p.is_array() || (p.size() != 3 && p.size() != 4))
-        throw SceneFault{place, Field(key) + ": expected 3 or 4 point indices, got " + p.dump()};
+        throw SceneFault{place, Field(key) + ": expected 3 or 4 point indices, got " + Short(p)};
       Int32 idx[4];
       for (size_t k = 0; k < p.size(); ++k) {
         idx[k] = Int(p[k], place, key);
@@ -270,23 +351,32 @@ class Reader {
   void LoadObj(const std::string& name, const std::string& place, SceneObject& so) {
     std::filesystem::path path(name);
     if (path.is_relative()) path = std::filesystem::path(baseDir_) / path;
-    const std::string shown = path.lexically_normal().string();
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec))
-      throw SceneFault{place, "field \"obj\": cannot read OBJ file " + shown};
+    const std::string shown = Excerpt(path.lexically_normal().string(), 4 * kExcerpt);
+    const std::string field = "field \"obj\": ";
+    std::string text, why;
+    switch (ReadWholeFile(path.string(), kMaxObjBytes - objBytes_, text, why)) {
+      case FileRead::Ok: break;
+      case FileRead::NotRegular:
+        throw SceneFault{place, field + "OBJ file " + shown + " is not a regular file but " + why};
+      case FileRead::TooLarge:
+        throw SceneFault{place, field + "OBJ file " + shown + " holds " + why + " bytes" +
+                                    (objBytes_ > 0 ? "; with the OBJ files before it that is" : ",") + " more than the " +
+                                    std::to_string(kMaxObjBytes >> 20) + " MiB that the OBJ files of a scene may hold together"};
+      default:
+        throw SceneFault{place, field + "cannot read OBJ file " + shown + ": " + why};
+    }
+    objBytes_ += static_cast<Int64>(text.size());
     tinyobj::ObjReaderConfig config;
     config.triangulate = false;
     config.vertex_color = false;
     tinyobj::ObjReader reader;
-    std::stringstream text;
-    text << in.rdbuf();
     // Materials are not read: the host only needs the surface.
-    if (!reader.ParseFromString(text.str(), "", config)) {
-      std::string why = reader.Error();
-      while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-      throw SceneFault{place, "field \"obj\": cannot read OBJ file " + shown + (why.empty() ? "" : ": " + why)};
+    if (!reader.ParseFromString(text, "", config)) {
+      std::string error = reader.Error();
+      error = error.substr(0, error.find_first_of("\r\n"));  // the first fault
+      throw SceneFault{place, field + "cannot read OBJ file " + shown + (error.empty() ? "" : ": " + Excerpt(error, 2 * kExcerpt))};
     }
+    text = std::string();
     const auto& v = reader.GetAttrib().vertices;
     for (size_t i = 0; i + 2 < v.size(); i += 3) so.points.emplace_back(v[i], v[i + 1], v[i + 2]);
     const Int32 n = static_cast<Int32>(so.points.size());
@@ -313,13 +403,13 @@ class Reader {
     if (o.contains("size")) {
       so.size = Vec(o["size"], place, "size");
       if (!(so.size.x > 0.0 && so.size.y > 0.0 && so.size.z > 0.0))
-        throw SceneFault{place, "field \"size\": every edge length must be above 0, got " + o["size"].dump()};
+        throw SceneFault{place, "field \"size\": every edge length must be above 0, got " + Short(o["size"])};
     }
     so.segments = {1, 1, 1};
     if (o.contains("segments")) {
       const json& s = o["segments"];
       if (!s.is_array() || s.size() != 3)
-        throw SceneFault{place, "field \"segments\": expected an array of 3 counts [x, y, z], got " + s.dump()};
+        throw SceneFault{place, "field \"segments\": expected an array of 3 counts [x, y, z], got " + Short(s)};
       for (size_t k = 0; k < 3; ++k) so.segments[k] = Segments(s[k], place, "segments", 1);
     }
   }
@@ -359,7 +449,7 @@ class Reader {
       for (size_t i = 0; i < clones.size(); ++i) {
         const json& c = clones[i];
         const std::string at = place + " clones[" + std::to_string(i) + "]";
-        if (!c.is_object()) throw SceneFault{at, "expected an object, got " + c.dump()};
+        if (!c.is_object()) throw SceneFault{at, "expected an object, got " + Short(c)};
         Allow(c, {"matrix", "position", "rotation", "scale", "enabled", "color"}, at);
         SceneClone clone;
         clone.matrix = Placement(c, at);
@@ -376,7 +466,7 @@ class Reader {
     Int32 count[3] = {1, 1, 1};
     if (g.contains("count")) {
       const json& c = g["count"];
-      if (!c.is_array() || c.size() != 3) throw SceneFault{at, "field \"count\": expected an array of 3 counts, got " + c.dump()};
+      if (!c.is_array() || c.size() != 3) throw SceneFault{at, "field \"count\": expected an array of 3 counts, got " + Short(c)};
       for (size_t k = 0; k < 3; ++k) count[k] = Segments(c[k], at, "count", 1);
     }
     if (Int64(count[0]) * count[1] * count[2] > 100000) throw SceneFault{at, "field \"count\": more than 100000 clones"};
@@ -439,13 +529,13 @@ class Reader {
     if (v.is_array() && v.size() == 3 && v[0].is_number() && v[1].is_number() && v[2].is_number()) return ParamKind::Vector;
     if (v.is_string() || v.is_null()) return ParamKind::ObjectLink;
     throw SceneFault{place, "parameter " + Quote(key) +
-                                ": cannot tell the type of " + v.dump() + " (give true/false, a number, [x, y, z] or an object name)"};
+                                ": cannot tell the type of " + Short(v) + " (give true/false, a number, [x, y, z] or an object name)"};
   }
 
   static void Value(const json& v, const std::string& place, SceneParam& p) {
     const std::string key = p.key;
     auto wrong = [&]() {
-      return SceneFault{place, "parameter " + Quote(key) + ": expected " + DescribeParamKind(p.kind) + ", got " + v.dump()};
+      return SceneFault{place, "parameter " + Quote(key) + ": expected " + DescribeParamKind(p.kind) + ", got " + Short(v)};
     };
     switch (p.kind) {
       case ParamKind::Int32:
@@ -488,7 +578,7 @@ class Reader {
   }
 
   static SceneFieldLayer Layer(const json& l, const std::string& place) {
-    if (!l.is_object()) throw SceneFault{place, "expected a field layer object, got " + l.dump()};
+    if (!l.is_object()) throw SceneFault{place, "expected a field layer object, got " + Short(l)};
     SceneFieldLayer layer;
     layer.place = place;
     if (!l.contains("type")) throw SceneFault{place, "missing field \"type\""};
@@ -515,7 +605,7 @@ class Reader {
 
   // ---- tags -----------------------------------------------------------------------------------------------
   SceneTag Tag(const json& t, const std::string& where, const SceneObject& owner) {
-    if (!t.is_object()) throw SceneFault{where, "expected a tag object, got " + t.dump()};
+    if (!t.is_object()) throw SceneFault{where, "expected a tag object, got " + Short(t)};
     SceneTag tag;
     tag.place = where;
     if (t.contains("name")) {
@@ -612,8 +702,82 @@ class Reader {
   std::string file_;
   std::string baseDir_;
   std::map<std::string, std::string> names_;  // name -> place of its owner
+  std::vector<std::string> trail_;            // the place of the object being read, piece by piece
+  Int64 objBytes_ = 0;                        // bytes of the OBJ files read so far
 };
 
+}  // namespace
+
+FileRead ReadWholeFile(const std::string& path, Int64 most, std::string& text, std::string& why) {
+  text.clear();
+  // The kind is looked at before the file is opened: opening a FIFO or a device may wait or act.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    why = std::strerror(errno);
+    return FileRead::Missing;
+  }
+  auto kind = [](mode_t mode) -> std::string {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+  };
+  if (!S_ISREG(st.st_mode)) {
+    why = kind(st.st_mode);
+    return FileRead::NotRegular;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return FileRead::Missing;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  // Checked again on the open file, which may not be the one that was looked at.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = kind(st.st_mode);
+    return FileRead::NotRegular;
+  }
+  if (st.st_size > most) {
+    why = std::to_string(st.st_size);
+    return FileRead::TooLarge;
+  }
+  // Read up to one byte past the limit, so that a file that grows meanwhile is caught too.
+  text.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t used = 0;
+  for (;;) {
+    if (used == text.size()) {
+      if (static_cast<Int64>(used) > most) {
+        why = "more than " + std::to_string(most);
+        text.clear();
+        return FileRead::TooLarge;
+      }
+      text.resize(std::min<size_t>(used * 2 + 4096, static_cast<size_t>(most) + 1));
+    }
+    const ssize_t got = read(fd, &text[used], text.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = std::strerror(errno);
+      text.clear();
+      return FileRead::Failed;
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  if (static_cast<Int64>(used) > most) {
+    why = "more than " + std::to_string(most);
+    text.clear();
+    return FileRead::TooLarge;
+  }
+  text.resize(used);
+  return FileRead::Ok;
+}
+
+namespace {
 // Line and column (both from 1) of a byte offset in text.
 void LineColumn(const std::string& text, size_t byte, size_t& line, size_t& column) {
   line = 1;
@@ -651,7 +815,11 @@ class SyntaxCheck : public json::json_sax_t {
   bool number_integer(number_integer_t) override { return Value(); }
   bool number_unsigned(number_unsigned_t) override { return Value(); }
   bool number_float(number_float_t, const string_t&) override { return Value(); }
-  bool string(string_t&) override { return Value(); }
+  bool string(string_t& text) override {
+    if (!levels_.empty() && levels_.back().sceneObject > 0 && levels_.back().key == "name")
+      levels_.back().name = Excerpt(text);
+    return Value();
+  }
   bool binary(binary_t&) override { return Value(); }
   bool start_object(std::size_t) override { return Open(true); }
   bool start_array(std::size_t) override { return Open(false); }
@@ -660,8 +828,7 @@ class SyntaxCheck : public json::json_sax_t {
   bool key(string_t& name) override {
     Level& level = levels_.back();
     if (!level.keys.insert(name).second) {
-      const std::string path = Path();
-      what_ = (path.empty() ? std::string("top level") : path) + ": field " + Quote(name) + " is given twice";
+      what_ = Path() + ": field " + Quote(name) + " is given twice";
       return false;
     }
     level.key = name;
@@ -686,22 +853,34 @@ class SyntaxCheck : public json::json_sax_t {
     bool object = false;
     std::string piece;  // its place within the value around it: "objects", ".children" or "[1]"
     std::set<std::string> keys;
-    std::string key;   // object: the key of the value being read
-    size_t next = 0;   // array: the index of the next element
+    std::string key;      // object: the key of the value being read
+    size_t next = 0;      // array: the index of the next element
+    int sceneObject = 0;  // the depth of the scene object that this value is, 0 for other values
+    std::string name;     // a scene object: its name, once read
   };
   // The place of the value that starts now within the value around it.
   std::string Place() {
     if (levels_.empty()) return "";
     Level& up = levels_.back();
     if (!up.object) return "[" + std::to_string(up.next++) + "]";
-    return levels_.size() == 1 ? up.key : "." + up.key;
+    return levels_.size() == 1 ? Excerpt(up.key) : "." + Excerpt(up.key);
   }
   // The place of the innermost open value, e.g. objects[0].children[1]; made only for a message, since deep
-  // files would make a stored path per level grow with the square of the depth.
+  // files would make a stored path per level grow with the square of the depth. Deep places are cut in the
+  // middle and carry their depth.
   std::string Path() const {
-    std::string path;
-    for (const Level& level : levels_) path += level.piece;
-    return path;
+    if (levels_.size() <= 1) return "top level";
+    std::vector<std::string> pieces;
+    const Level* object = nullptr;  // the innermost scene object
+    for (const Level& level : levels_) {
+      if (!level.piece.empty()) pieces.push_back(level.piece);
+      if (level.sceneObject > 0) object = &level;
+    }
+    std::string path = Chain(pieces, 2, 6);
+    if (pieces.size() <= 10) return path;
+    if (!object) return path + " (" + std::to_string(levels_.size()) + " values deep)";
+    return path + " (in " + (object->name.empty() ? std::string("an object") : "object " + Quote(object->name)) +
+           " at depth " + std::to_string(object->sceneObject) + ")";
   }
   bool Value() {
     Place();
@@ -711,7 +890,22 @@ class SyntaxCheck : public json::json_sax_t {
     Level level;
     level.object = object;
     level.piece = Place();
+    // A scene object is an element of the top-level "objects" or of an object's "children".
+    const size_t n = levels_.size();
+    if (object && n >= 2 && !levels_[n - 1].object &&
+        ((n == 2 && levels_[1].piece == "objects") || (n > 2 && levels_[n - 1].piece == ".children" && levels_[n - 2].sceneObject > 0)))
+      level.sceneObject = n == 2 ? 1 : levels_[n - 2].sceneObject + 1;
     levels_.push_back(std::move(level));
+    // Refused here, before any of it is read into memory: the reader and the messages walk values recursively.
+    if (levels_.back().sceneObject > kMaxDepth) {
+      what_ = Path() + ": objects are nested more than " + std::to_string(kMaxDepth) + " deep";
+      return false;
+    }
+    if (levels_.size() > kMaxJsonDepth) {
+      what_ = Path() + ": values are nested more than " + std::to_string(kMaxJsonDepth) +
+              " deep, deeper than any scene (objects may be nested " + std::to_string(kMaxDepth) + " deep)";
+      return false;
+    }
     return true;
   }
   bool Close() {
@@ -750,17 +944,17 @@ bool ParseSceneText(const std::string& text, const std::string& file, SceneDescr
 }
 
 bool ReadSceneFile(const std::string& path, SceneDescription& scene, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory, not a scene file";
-    return false;
+  scene = SceneDescription();
+  std::string text, why;
+  switch (ReadWholeFile(path, kMaxSceneBytes, text, why)) {
+    case FileRead::Ok: return ParseSceneText(text, path, scene, error);
+    case FileRead::NotRegular: error = path + ": not a regular file: it is " + why + ", not a scene file"; break;
+    case FileRead::TooLarge:
+      error = path + ": the scene file holds " + why + " bytes, more than the " + std::to_string(kMaxSceneBytes >> 20) +
+              " MiB that the host reads";
+      break;
+    case FileRead::Missing: error = path + ": cannot read the scene file"; break;
+    case FileRead::Failed: error = path + ": cannot read the scene file: " + why; break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the scene file";
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseSceneText(text.str(), path, scene, error);
+  return false;
 }

@@ -85,6 +85,17 @@ struct SceneDescription {
   std::vector<SceneObject> objects;
 };
 
+// The largest scene file the host reads, and the most bytes that the OBJ files of one scene may hold together
+// (a file named by two objects counts twice): larger files are refused before they are read.
+constexpr Int64 kMaxSceneBytes = Int64(64) << 20;
+constexpr Int64 kMaxObjBytes = Int64(256) << 20;
+
+enum class FileRead { Ok, Missing, NotRegular, TooLarge, Failed };
+// Reads a whole regular file of at most `most` bytes into text. Anything else is not opened for reading (a
+// directory, a FIFO, a device: NotRegular, why names the kind) or not read (TooLarge, why holds the size); for
+// Missing and Failed why holds the system's reason.
+FileRead ReadWholeFile(const std::string& path, Int64 most, std::string& text, std::string& why);
+
 // Reads and checks a scene file. On a fault answers false with one message "FILE: PLACE: WHAT" in error.
 bool ReadSceneFile(const std::string& path, SceneDescription& scene, std::string& error);
 // The same for scene text; file names the text in messages, and relative OBJ paths are taken from its directory.

@@ -2,6 +2,7 @@
 
 #include "c4d.h"
 #include "module_loader.h"
+#include "run_command.h"
 
 namespace {
 constexpr Int32 ID_WORLD_PREFS = 1057196;
@@ -25,9 +26,10 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   const size_t consoleBefore = GetConsoleLines().size();
   const size_t pluginsBefore = GetRegisteredObjectPlugins().size();
 
-  const Int32 init = module.InitSys(options.hostVersion);
+  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
+  const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << options.module << " refuses host version " << options.hostVersion << "\n";
+    err << "vantorel-host: module " << options.module << " refuses host version " << hostVersion << "\n";
     module.End();
     return 3;
   }

@@ -8,7 +8,7 @@
 
 struct StartOptions {
   std::string module;
-  Int32 hostVersion = 21000;
+  Int32 hostVersion = 0;  // 0: the version that the module's release serves (DefaultHostVersion)
   Int32 os = 1;
   bool hideInMenu = false;
 };

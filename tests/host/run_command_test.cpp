@@ -55,8 +55,10 @@ TEST(RunCommandTest, BadInputIsReportedWithStatusTwoAndWritesNothing) {
       WriteText(scene, c.scene);
     }
     const std::string before = fs::exists(scene) ? ReadText(scene) : "";
-    std::vector<std::string> args = {"run", scene.string(), "--out", (dir.path / "out").string(), "--json",
-                                     (dir.path / "result.json").string()};
+    std::vector<std::string> args = {"run", scene.string(), "--out", (dir.path / "out").string()};
+    // An option may be given once: a case's own --json stands in for the usual one.
+    if (std::find(c.extra.begin(), c.extra.end(), "--json") == c.extra.end())
+      args.insert(args.end(), {"--json", (dir.path / "result.json").string()});
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const HostRun run = RunHost(args, dir.path);
     EXPECT_EQ(run.status, 2) << run.err;
