@@ -400,6 +400,8 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   };
   takeConsole();
   if (SceneHasGenerator(scene) && !FindObjectPlugin(kGeneratorPluginId)) {
+    // A module that could not register for want of memory: the run is out of memory, not refused.
+    if (MemoryLimitReached()) throw std::bad_alloc();
     err << me << "module " << modulePath << (started ? " registered no generator" : " failed to start")
         << " on host version " << hostVersion << "\n";
     return kRunModuleRefused;

@@ -101,7 +101,9 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_EQ(first.rfind("vantorel-host: ", 0), 0u) << result.err;
     EXPECT_NE(first.find(c.message), std::string::npos) << result.err;
-    if (c.args[0] != "teapot") EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (c.args[0] != "teapot") {
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_FALSE(fs::exists(dir.path / "out"));
     EXPECT_FALSE(fs::exists(dir.path / "result.json"));
@@ -176,7 +178,9 @@ TEST(CommandLineTest, ValuesAreReadStrictly) {
   for (const Whole& w : wholes) {
     Int64 v = 7;
     EXPECT_EQ(ParseWholeNumber(w.text, min, max, v), w.ok) << w.text;
-    if (w.ok) EXPECT_EQ(v, w.value) << w.text;
+    if (w.ok) {
+      EXPECT_EQ(v, w.value) << w.text;
+    }
   }
   Int32 i = 0;
   EXPECT_TRUE(ParseInt32Value("2147483647", std::numeric_limits<Int32>::min(), std::numeric_limits<Int32>::max(), i));
@@ -224,7 +228,9 @@ TEST(CommandLineTest, ValuesAreReadStrictly) {
   for (const Size& s : sizes) {
     Int64 bytes = 7;
     EXPECT_EQ(ParseByteSize(s.text, bytes), s.bytes != 0) << s.text;
-    if (s.bytes != 0) EXPECT_EQ(bytes, s.bytes) << s.text;
+    if (s.bytes != 0) {
+      EXPECT_EQ(bytes, s.bytes) << s.text;
+    }
   }
   EXPECT_EQ(FormatByteSize(Int64(3) << 30), "3G");
   EXPECT_EQ(FormatByteSize(Int64(1536) << 20), "1536M");
