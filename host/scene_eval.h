@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,40 @@ struct GeneratorFrame {
   std::vector<GuideMark> guides;
 };
 
+// Polylines kept flat in one array of points: outline i holds the points from ends[i - 1] (0 for the first) up
+// to ends[i].
+class Outlines {
+ public:
+  void Add(std::span<const Vector> outline) {
+    points_.insert(points_.end(), outline.begin(), outline.end());
+    ends_.push_back(points_.size());
+  }
+  size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::span<const Vector> operator[](size_t i) const {
+    const size_t from = i == 0 ? 0 : ends_[i - 1];
+    return {points_.data() + from, ends_[i] - from};
+  }
+  // Every point of every outline.
+  const std::vector<Vector>& Points() const { return points_; }
+
+ private:
+  std::vector<Vector> points_;
+  std::vector<size_t> ends_;
+};
+
+// The most scene polygons a picture draws: about one for every 4 x 4 pixels of its drawing area. A scene with
+// more is thinned when it is collected, so that what a frame keeps for its picture does not grow with the scene.
+constexpr Int64 kMaxScenePolygons = 40000;
+
 // Geometry of the scene for pictures, in world space.
 struct SceneLines {
-  std::vector<std::vector<Vector>> polygons;  // each a closed outline
-  std::vector<std::vector<Vector>> splines;   // each an open polyline (closed ones repeat their first point)
+  Outlines polygons;  // closed outlines of the scene polygons that are drawn
+  Outlines splines;   // open polylines (closed splines repeat their first point)
+  Int64 scenePolygons = 0;  // polygons in the scene, drawn or not
+  // How the polygons were thinned: of each thinned mesh every Nth polygon is drawn, N between these two (0 when
+  // no mesh was thinned). Meshes beyond the budget's count (more meshes than polygons it allows) draw none.
+  Int64 strideLow = 0, strideHigh = 0;
 };
 
 struct FrameResult {
@@ -78,5 +109,7 @@ class SceneEvaluator {
 std::vector<BaseObject*> DocumentObjects(BaseDocument* doc);
 // Takes down an output object and its children.
 OutputShape DescribeOutput(const BaseObject* op);
-// Polygons and splines of the scene (not the generators' outputs) for pictures.
-SceneLines CollectSceneLines(BaseDocument* doc);
+// Polygons and splines of the scene (not the generators' outputs) for pictures: every polygon of meshes up to
+// `maxPolygons` in all, else an even share of that budget per mesh, kept as every Nth polygon of each mesh that
+// has more than its share (meshes with fewer keep all of theirs and leave the rest to the others).
+SceneLines CollectSceneLines(BaseDocument* doc, Int64 maxPolygons = kMaxScenePolygons);
