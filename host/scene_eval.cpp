@@ -218,5 +218,7 @@ FrameResult SceneEvaluator::Evaluate(Int32 frame) {
   EvaluateGenerators(&result.generators);
   DrawGenerators(&result.generators);
   result.scene = CollectSceneLines(doc_);
+  if (result.scene == lastScene_) result.scene = lastScene_;
+  else lastScene_ = result.scene;
   return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,25 +42,37 @@ struct GeneratorFrame {
 };
 
 // Polylines kept flat in one array of points: outline i holds the points from ends[i - 1] (0 for the first) up
-// to ends[i].
+// to ends[i]. Copies share what they hold until one of them adds to it.
 class Outlines {
  public:
   void Add(std::span<const Vector> outline) {
-    points_.insert(points_.end(), outline.begin(), outline.end());
-    ends_.push_back(points_.size());
+    if (!store_) store_ = std::make_shared<Store>();
+    else if (store_.use_count() > 1) store_ = std::make_shared<Store>(*store_);
+    store_->points.insert(store_->points.end(), outline.begin(), outline.end());
+    store_->ends.push_back(store_->points.size());
   }
-  size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  size_t size() const { return store_ ? store_->ends.size() : 0; }
+  bool empty() const { return size() == 0; }
   std::span<const Vector> operator[](size_t i) const {
-    const size_t from = i == 0 ? 0 : ends_[i - 1];
-    return {points_.data() + from, ends_[i] - from};
+    const size_t from = i == 0 ? 0 : store_->ends[i - 1];
+    return {store_->points.data() + from, store_->ends[i] - from};
   }
   // Every point of every outline.
-  const std::vector<Vector>& Points() const { return points_; }
+  std::span<const Vector> Points() const {
+    return store_ ? std::span<const Vector>(store_->points) : std::span<const Vector>();
+  }
+  bool operator==(const Outlines& o) const {
+    if (store_ == o.store_) return true;
+    if (size() != o.size()) return false;
+    return empty() || (store_->ends == o.store_->ends && store_->points == o.store_->points);
+  }
 
  private:
-  std::vector<Vector> points_;
-  std::vector<size_t> ends_;
+  struct Store {
+    std::vector<Vector> points;
+    std::vector<size_t> ends;
+  };
+  std::shared_ptr<Store> store_;
 };
 
 // The most scene polygons a picture draws: about one for every 4 x 4 pixels of its drawing area. A scene with
@@ -74,6 +87,8 @@ struct SceneLines {
   // How the polygons were thinned: of each thinned mesh every Nth polygon is drawn, N between these two (0 when
   // no mesh was thinned). Meshes beyond the budget's count (more meshes than polygons it allows) draw none.
   Int64 strideLow = 0, strideHigh = 0;
+
+  bool operator==(const SceneLines& o) const = default;
 };
 
 struct FrameResult {
@@ -103,6 +118,9 @@ class SceneEvaluator {
   void EvaluateGenerator(BaseObject* op, GeneratorFrame* out);
   BaseDocument* doc_;
   std::map<const BaseObject*, Record> records_;
+  // The scene lines of the last frame: a frame whose scene looks the same shares them, so that a run of many
+  // frames keeps one copy of a scene that does not change.
+  SceneLines lastScene_;
 };
 
 // Objects of the document in depth-first pre-order.

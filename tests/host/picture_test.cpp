@@ -104,6 +104,23 @@ TEST(SceneLinesTest, ADenseMeshIsThinnedToWhatAPictureShowsAndTheLegendSaysHow) 
                                               "(30,006 of 90,006)"}));
 }
 
+TEST(SceneLinesTest, FramesOfAnUnchangedSceneShareOneCopyOfIt) {
+  DocumentPtr doc(BaseDocument::Alloc());
+  BaseObject* floor = BaseObject::Alloc(Oplane);
+  floor->GetDataInstance()->SetInt32(PRIM_PLANE_SUBW, 50);
+  doc->InsertObject(floor, nullptr);
+  SceneEvaluator eval(doc.get());
+  const FrameResult f0 = eval.Evaluate(0), f1 = eval.Evaluate(1);
+  ASSERT_EQ(f0.scene.polygons.size(), 50u);
+  EXPECT_EQ(f1.scene.polygons.Points().data(), f0.scene.polygons.Points().data());
+  // A scene that changed gets its own.
+  floor->SetParameter(DescID(PRIM_PLANE_SUBW), GeData(Int32(20)));
+  const FrameResult f2 = eval.Evaluate(2);
+  EXPECT_EQ(f2.scene.polygons.size(), 20u);
+  EXPECT_EQ(f0.scene.polygons.size(), 50u);
+  EXPECT_NE(f2.scene.polygons.Points().data(), f0.scene.polygons.Points().data());
+}
+
 TEST(PictureTest, TheLegendNamesScenePolygonsAndSplines) {
   FrameResult frame;
   const Vector quad[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
