@@ -128,7 +128,9 @@ class LineMask {
         const double cross = ax + slope * py;
         lo = std::max(lo, cross - halfSpan), hi = std::min(hi, cross + halfSpan);
       }
-      const int from = std::max(0, static_cast<int>(std::floor(lo))), to = std::min(w_ - 1, static_cast<int>(std::ceil(hi)));
+      // Clamped before they become whole numbers: a point close to a perspective eye lands far outside.
+      const int from = static_cast<int>(std::floor(std::clamp(lo, 0.0, double(w_)))),
+                to = static_cast<int>(std::ceil(std::clamp(hi, -1.0, double(w_ - 1))));
       if (from > to) continue;
       uint8_t* row = data_.data() + static_cast<size_t>(y) * stride_;
       // Along the row the distance from the line and the place along the segment change by fixed steps; beyond
