@@ -121,7 +121,13 @@ TEST(SceneLinesTest, FramesOfAnUnchangedSceneShareOneCopyOfIt) {
   EXPECT_NE(f2.scene.polygons.Points().data(), f0.scene.polygons.Points().data());
 }
 
-TEST(PictureTest, TheLegendNamesScenePolygonsAndSplines) {
+class PictureTest : public ::testing::Test {
+ protected:
+  // What the drawing library keeps between pictures goes, as after a run.
+  void TearDown() override { ReleaseDrawingCaches(); }
+};
+
+TEST_F(PictureTest, TheLegendNamesScenePolygonsAndSplines) {
   FrameResult frame;
   const Vector quad[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
   frame.scene.polygons.Add(quad);
@@ -212,7 +218,7 @@ size_t SvgPieces(const std::string& svg, const std::string& width) {
   return n;
 }
 
-TEST(PictureTest, EveryPieceOfALongPathIsDrawn) {
+TEST_F(PictureTest, EveryPieceOfALongPathIsDrawn) {
   // 130 rows to and fro, joined at their ends: 259 line pieces, more than one stroke of the drawing library takes.
   std::vector<Vector> points;
   for (Int32 row = 0; row < 130; ++row) {
@@ -238,7 +244,7 @@ TEST(PictureTest, EveryPieceOfALongPathIsDrawn) {
   EXPECT_EQ(SvgPieces(picture.svg, "2"), 259u + 1u);
 }
 
-TEST(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
+TEST_F(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
   // 50,000 points on a line that the picture shows some 800 pixels long.
   std::vector<Vector> points;
   for (Int32 i = 0; i < 50000; ++i) points.emplace_back(i * 0.02, 0.0, 0.0);
