@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scene_eval.h"
 
@@ -14,9 +15,12 @@ struct Picture {
   std::string png;  // file contents
   std::string svg;
 };
-// The viewport at one frame: source polygons as a light wireframe, scene splines, every generator's output in
+// The viewport at one frame: scene polygons as a light wireframe, scene splines, every generator's output in
 // its colour and the guides its Draw made, with a legend. False when the drawing library fails.
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error);
+
+// The rows of the picture's legend below its title, in order.
+std::vector<std::string> LegendText(const FrameResult& frame);
 
 // Lets go of what the drawing library keeps between pictures; drawing again afterwards is allowed.
 void ReleaseDrawingCaches();

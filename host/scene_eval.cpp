@@ -1,5 +1,7 @@
 #include "scene_eval.h"
 
+#include <algorithm>
+
 #include "c4d_basedraw.h"
 #include "c4d_primitives.h"
 #include "c4d_smoothingtag.h"
@@ -12,18 +14,23 @@ void Walk(BaseObject* op, std::vector<BaseObject*>& out) {
   }
 }
 
-void AddPolygons(const PolygonObject* poly, SceneLines& lines) {
+// Adds every `stride`th polygon of the mesh (the first, the stride + 1st, ...); none for a stride of 0.
+void AddPolygons(const PolygonObject* poly, Int64 stride, SceneLines& lines) {
+  if (stride < 1) return;
   const Matrix mg = poly->GetMg();
   const auto& pts = poly->Points();
+  const auto& polys = poly->Polygons();
   const Int32 n = static_cast<Int32>(pts.size());
-  for (const CPolygon& p : poly->Polygons()) {
+  for (size_t i = 0; i < polys.size(); i += static_cast<size_t>(stride)) {
+    const CPolygon& p = polys[i];
     const Int32 corners[4] = {p.a, p.b, p.c, p.d};
-    std::vector<Vector> outline;
+    Vector outline[4];
+    Int32 count = 0;
     for (Int32 k = 0; k < (p.IsTriangle() ? 3 : 4); ++k) {
       if (corners[k] < 0 || corners[k] >= n) break;
-      outline.push_back(mg * pts[corners[k]]);
+      outline[count++] = mg * pts[corners[k]];
     }
-    if (outline.size() >= 3) lines.polygons.push_back(std::move(outline));
+    if (count >= 3) lines.polygons.Add(std::span<const Vector>(outline, count));
   }
 }
 
@@ -33,11 +40,12 @@ void AddSpline(SplineObject* sp, SceneLines& lines) {
   std::vector<Segment> segments = sp->Segments();
   if (segments.empty() && !pts.empty()) segments.push_back(Segment{static_cast<Int32>(pts.size()), sp->IsClosed()});
   size_t at = 0;
+  std::vector<Vector> line;
   for (const Segment& s : segments) {
-    std::vector<Vector> line;
+    line.clear();
     for (Int32 k = 0; k < s.cnt && at < pts.size(); ++k) line.push_back(mg * pts[at++]);
     if ((s.closed || sp->IsClosed()) && line.size() > 2) line.push_back(line.front());
-    if (!line.empty()) lines.splines.push_back(std::move(line));
+    if (!line.empty()) lines.splines.Add(line);
   }
 }
 }  // namespace
@@ -69,16 +77,44 @@ OutputShape DescribeOutput(const BaseObject* op) {
   return s;
 }
 
-SceneLines CollectSceneLines(BaseDocument* doc) {
+SceneLines CollectSceneLines(BaseDocument* doc, Int64 maxPolygons) {
   SceneLines lines;
+  std::vector<const PolygonObject*> meshes;
   for (BaseObject* op : DocumentObjects(doc)) {
     if (!op->GetDeformMode()) continue;
-    if (auto* poly = dynamic_cast<PolygonObject*>(op)) AddPolygons(poly, lines);
+    if (auto* poly = dynamic_cast<PolygonObject*>(op)) meshes.push_back(poly);
     else if (auto* sp = dynamic_cast<SplineObject*>(op)) AddSpline(sp, lines);
     else if (IsPrimitiveType(op->GetType())) {
-      if (auto* cache = dynamic_cast<PolygonObject*>(op->GetCache())) AddPolygons(cache, lines);
+      if (auto* cache = dynamic_cast<PolygonObject*>(op->GetCache())) meshes.push_back(cache);
     }
   }
+  // The budget is shared out from the smallest mesh up: one that needs no more than an even share of what is
+  // left keeps every polygon, a larger one every Nth polygon so that it stays within its share.
+  std::vector<size_t> order(meshes.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto count = [&](size_t i) { return static_cast<Int64>(meshes[i]->Polygons().size()); };
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return count(a) < count(b); });
+  std::vector<Int64> strides(meshes.size(), 1);
+  Int64 budget = std::max<Int64>(maxPolygons, 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const size_t i = order[k];
+    const Int64 n = count(i), share = budget / static_cast<Int64>(order.size() - k);
+    lines.scenePolygons += n;
+    if (n <= share) {
+      budget -= n;
+      continue;
+    }
+    if (share < 1) {
+      strides[i] = 0;
+      continue;
+    }
+    const Int64 stride = (n + share - 1) / share;
+    strides[i] = stride;
+    budget -= (n + stride - 1) / stride;
+    lines.strideLow = lines.strideLow == 0 ? stride : std::min(lines.strideLow, stride);
+    lines.strideHigh = std::max(lines.strideHigh, stride);
+  }
+  for (size_t i = 0; i < meshes.size(); ++i) AddPolygons(meshes[i], strides[i], lines);
   return lines;
 }
 
@@ -184,5 +220,7 @@ FrameResult SceneEvaluator::Evaluate(Int32 frame) {
   EvaluateGenerators(&result.generators);
   DrawGenerators(&result.generators);
   result.scene = CollectSceneLines(doc_);
+  if (result.scene == lastScene_) result.scene = lastScene_;
+  else lastScene_ = result.scene;
   return result;
 }

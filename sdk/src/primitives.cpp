@@ -1,7 +1,5 @@
 #include "c4d_primitives.h"
 
-#include <map>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -62,19 +60,37 @@ PolygonObject* Finish(MeshBuilder& m) {
   return poly;
 }
 
-// The cube's surface as a lattice of points: point (i, j, k) exists where one index lies on its bound.
+// The cube's surface as a lattice of points: point (i, j, k) exists where one index lies on its bound. Each of
+// the six faces keeps the point numbers of its own lattice, so that an edge or corner point made for one face is
+// found again from the others (a table of the whole lattice would grow with the cube's volume).
 PolygonObject* Cube(const BaseContainer& bc) {
   const Vector size = bc.GetVector(PRIM_CUBE_LEN);
   const Int32 n[3] = {bc.GetInt32(PRIM_CUBE_SUBX), bc.GetInt32(PRIM_CUBE_SUBY), bc.GetInt32(PRIM_CUBE_SUBZ)};
   if (n[0] < 1 || n[1] < 1 || n[2] < 1) return nullptr;
   MeshBuilder m;
-  std::map<std::tuple<Int32, Int32, Int32>, Int32> index;
+  const Int64 x = n[0], y = n[1], z = n[2];
+  m.points.reserve(static_cast<size_t>((x + 1) * (y + 1) * (z + 1) - (x - 1) * (y - 1) * (z - 1)));
+  m.polys.reserve(static_cast<size_t>(2 * (x * y + y * z + x * z)));
+  // Face (axis, side) at index axis * 2 + side; its lattice runs along the axes after `axis`.
+  std::vector<Int32> faces[6];
+  for (Int32 axis = 0; axis < 3; ++axis)
+    for (Int32 side = 0; side < 2; ++side)
+      faces[axis * 2 + side].assign(static_cast<size_t>(n[(axis + 1) % 3] + 1) * (n[(axis + 2) % 3] + 1), -1);
   auto at = [&](Int32 i, Int32 j, Int32 k) {
-    auto key = std::make_tuple(i, j, k);
-    auto it = index.find(key);
-    if (it != index.end()) return it->second;
+    const Int32 ijk[3] = {i, j, k};
+    Int32* slots[3];
+    Int32 count = 0;
+    for (Int32 axis = 0; axis < 3; ++axis) {
+      if (ijk[axis] != 0 && ijk[axis] != n[axis]) continue;
+      const Int32 u = (axis + 1) % 3, v = (axis + 2) % 3;
+      Int32* slot = &faces[axis * 2 + (ijk[axis] == 0 ? 0 : 1)][static_cast<size_t>(ijk[u]) * (n[v] + 1) + ijk[v]];
+      if (*slot >= 0) return *slot;
+      slots[count++] = slot;
+    }
     const Vector p(size.x * (Float(i) / n[0] - 0.5), size.y * (Float(j) / n[1] - 0.5), size.z * (Float(k) / n[2] - 0.5));
-    return index[key] = m.Add(p);
+    const Int32 index = m.Add(p);
+    for (Int32 s = 0; s < count; ++s) *slots[s] = index;
+    return index;
   };
   // Each face: the fixed axis, its side, and the two running axes.
   for (Int32 axis = 0; axis < 3; ++axis) {

@@ -1,0 +1,269 @@
+// Pictures of a frame: what the scene gives them, bounded by what a picture can show, and what they draw.
+#include <cairo/cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "c4d.h"
+#include "c4d_primitives.h"
+#include "run_picture.h"
+#include "scene_build.h"
+#include "scene_eval.h"
+
+namespace {
+
+// A grid of w x h quads in the XZ plane, as a polygon object.
+PolygonObject* Grid(Int32 w, Int32 h) {
+  BaseObject* plane = BaseObject::Alloc(Oplane);
+  plane->GetDataInstance()->SetInt32(PRIM_PLANE_SUBW, w);
+  plane->GetDataInstance()->SetInt32(PRIM_PLANE_SUBH, h);
+  PolygonObject* mesh = BuildPrimitiveMesh(plane);
+  BaseObject::Free(plane);
+  return mesh;
+}
+
+struct Mesh {
+  Int32 w, h;
+};
+
+// Polygon objects of the sizes given, one after the other in the document.
+DocumentPtr Meshes(const std::vector<Mesh>& meshes) {
+  DocumentPtr doc(BaseDocument::Alloc());
+  BaseObject* last = nullptr;
+  for (const Mesh& m : meshes) {
+    PolygonObject* mesh = Grid(m.w, m.h);
+    doc->InsertObject(mesh, nullptr, last);
+    last = mesh;
+  }
+  return doc;
+}
+
+struct Budget {
+  std::vector<Mesh> meshes;
+  Int64 maxPolygons;
+  Int64 drawn, strideLow, strideHigh;
+};
+
+TEST(SceneLinesTest, MeshesShareTheBudgetFromTheSmallestUp) {
+  const Budget cases[] = {
+      {{{1, 1}, {10, 10}}, 1000, 101, 0, 0},  // within the budget: everything
+      {{{1, 1}, {10, 10}}, 10, 10, 12, 12},   // the small mesh whole, then 100 in a share of 9: every 12th
+      {{{10, 10}, {10, 10}}, 10, 10, 20, 20}, // even shares
+      {{{20, 20}, {5, 10}}, 60, 59, 2, 12},   // 50 in a share of 30: 25; then 400 in 35: every 12th, 34
+      {{{2, 3}, {3, 2}}, 1, 1, 6, 6},         // more meshes than polygons allowed: the last one gets the one
+      {{{2, 3}, {10, 10}}, 10, 10, 2, 15},    // 6 in a share of 5: every 2nd, 3; then 100 in 7: every 15th
+  };
+  for (const Budget& c : cases) {
+    DocumentPtr doc = Meshes(c.meshes);
+    const SceneLines lines = CollectSceneLines(doc.get(), c.maxPolygons);
+    Int64 all = 0;
+    for (const Mesh& m : c.meshes) all += Int64(m.w) * m.h;
+    SCOPED_TRACE("budget " + std::to_string(c.maxPolygons) + ", first mesh " + std::to_string(c.meshes[0].w) + "x" +
+                 std::to_string(c.meshes[0].h));
+    EXPECT_EQ(lines.scenePolygons, all);
+    EXPECT_EQ(static_cast<Int64>(lines.polygons.size()), c.drawn);
+    EXPECT_LE(static_cast<Int64>(lines.polygons.size()), c.maxPolygons);
+    EXPECT_EQ(lines.strideLow, c.strideLow);
+    EXPECT_EQ(lines.strideHigh, c.strideHigh);
+  }
+}
+
+TEST(SceneLinesTest, AThinnedMeshKeepsEveryNthPolygonInWorldSpace) {
+  DocumentPtr doc = Meshes({{10, 10}});
+  BaseObject* mesh = doc->GetFirstObject();
+  mesh->SetMl(MatrixMove(Vector(0, 50, 0)));
+  const SceneLines lines = CollectSceneLines(doc.get(), 10);
+  ASSERT_EQ(lines.polygons.size(), 10u);
+  const auto* poly = static_cast<PolygonObject*>(mesh);
+  for (size_t k = 0; k < lines.polygons.size(); ++k) {
+    const CPolygon& p = poly->Polygons()[k * 10];
+    const std::vector<Vector> expected = {poly->Points()[p.a] + Vector(0, 50, 0), poly->Points()[p.b] + Vector(0, 50, 0),
+                                          poly->Points()[p.c] + Vector(0, 50, 0), poly->Points()[p.d] + Vector(0, 50, 0)};
+    const auto outline = lines.polygons[k];
+    EXPECT_EQ(std::vector<Vector>(outline.begin(), outline.end()), expected) << "outline " << k;
+  }
+}
+
+TEST(SceneLinesTest, ADenseMeshIsThinnedToWhatAPictureShowsAndTheLegendSaysHow) {
+  DocumentPtr doc(BaseDocument::Alloc());
+  BaseObject* floor = BaseObject::Alloc(Oplane);
+  floor->GetDataInstance()->SetInt32(PRIM_PLANE_SUBW, 300);
+  floor->GetDataInstance()->SetInt32(PRIM_PLANE_SUBH, 300);
+  doc->InsertObject(floor, nullptr);
+  doc->InsertObject(BaseObject::Alloc(Ocube), nullptr, floor);
+  SceneEvaluator eval(doc.get());
+  const FrameResult frame = eval.Evaluate(0);
+  // 90,000 quads of the plane, every 3rd of them, and the cube's 6 whole.
+  EXPECT_LE(static_cast<Int64>(frame.scene.polygons.size()), kMaxScenePolygons);
+  EXPECT_EQ(frame.scene.scenePolygons, 90006);
+  EXPECT_EQ(frame.scene.polygons.size(), 30006u);
+  const std::vector<std::string> legend = LegendText(frame);
+  EXPECT_EQ(legend, (std::vector<std::string>{"scene polygons (wireframe)", "thinned: every 3rd polygon drawn",
+                                              "(30,006 of 90,006)"}));
+}
+
+TEST(SceneLinesTest, FramesOfAnUnchangedSceneShareOneCopyOfIt) {
+  DocumentPtr doc(BaseDocument::Alloc());
+  BaseObject* floor = BaseObject::Alloc(Oplane);
+  floor->GetDataInstance()->SetInt32(PRIM_PLANE_SUBW, 50);
+  doc->InsertObject(floor, nullptr);
+  SceneEvaluator eval(doc.get());
+  const FrameResult f0 = eval.Evaluate(0), f1 = eval.Evaluate(1);
+  ASSERT_EQ(f0.scene.polygons.size(), 50u);
+  EXPECT_EQ(f1.scene.polygons.Points().data(), f0.scene.polygons.Points().data());
+  // A scene that changed gets its own.
+  floor->SetParameter(DescID(PRIM_PLANE_SUBW), GeData(Int32(20)));
+  const FrameResult f2 = eval.Evaluate(2);
+  EXPECT_EQ(f2.scene.polygons.size(), 20u);
+  EXPECT_EQ(f0.scene.polygons.size(), 50u);
+  EXPECT_NE(f2.scene.polygons.Points().data(), f0.scene.polygons.Points().data());
+}
+
+class PictureTest : public ::testing::Test {
+ protected:
+  // What the drawing library keeps between pictures goes, as after a run.
+  void TearDown() override { ReleaseDrawingCaches(); }
+};
+
+TEST_F(PictureTest, TheLegendNamesScenePolygonsAndSplines) {
+  FrameResult frame;
+  const Vector quad[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
+  frame.scene.polygons.Add(quad);
+  frame.scene.scenePolygons = 1;
+  frame.scene.splines.Add(std::span<const Vector>(quad, 2));
+  EXPECT_EQ(LegendText(frame), (std::vector<std::string>{"scene polygons (wireframe)", "scene splines"}));
+  // Thinning that left out whole meshes (more meshes than the budget allows polygons) says so.
+  frame.scene.scenePolygons = 3;
+  EXPECT_EQ(LegendText(frame), (std::vector<std::string>{"scene polygons (wireframe)", "thinned: some meshes left out",
+                                                         "(1 of 3)", "scene splines"}));
+  frame.scene.strideLow = 2;
+  frame.scene.strideHigh = 11;
+  EXPECT_EQ(LegendText(frame)[1], "thinned: every 2nd to 11th polygon drawn");
+}
+
+// A frame whose only generator holds one spline through the points, in blue.
+FrameResult PathFrame(const std::vector<Vector>& points) {
+  FrameResult frame;
+  GeneratorFrame g;
+  g.name = "Path";
+  g.output.kind = OutputShape::Kind::Spline;
+  g.output.points = points;
+  g.output.segments = {static_cast<Int32>(points.size())};
+  frame.generators.push_back(g);
+  return frame;
+}
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;
+  bool Inked(int x, int y) const {
+    const uint32_t p = argb[static_cast<size_t>(y) * width + x];
+    return ((p >> 16) & 0xff) < 200 || ((p >> 8) & 0xff) < 200 || (p & 0xff) < 200;
+  }
+};
+
+Pixels DecodePng(const std::string& png) {
+  struct Reader {
+    const std::string* data;
+    size_t at = 0;
+  } reader{&png};
+  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* out, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->data->size()) return CAIRO_STATUS_READ_ERROR;
+        std::copy_n(r->data->data() + r->at, length, out);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  Pixels pixels;
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(image),
+                                                       cairo_image_surface_get_height(image));
+    cairo_t* cr = cairo_create(argb);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(argb);
+    pixels.width = cairo_image_surface_get_width(argb);
+    pixels.height = cairo_image_surface_get_height(argb);
+    const int stride = cairo_image_surface_get_stride(argb);
+    const unsigned char* data = cairo_image_surface_get_data(argb);
+    for (int y = 0; y < pixels.height; ++y)
+      for (int x = 0; x < pixels.width; ++x)
+        pixels.argb.push_back(*reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride + 4 * x));
+    cairo_surface_destroy(argb);
+  }
+  cairo_surface_destroy(image);
+  return pixels;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The straight pieces of the SVG's paths stroked at the width (the legend's text is made of paths too).
+size_t SvgPieces(const std::string& svg, const std::string& width) {
+  size_t n = 0;
+  const std::string style = "stroke-width:" + width + ";";
+  for (size_t at = svg.find("<path style=\""); at != std::string::npos; at = svg.find("<path style=\"", at + 1)) {
+    const size_t end = svg.find("/>", at);
+    const std::string element = svg.substr(at, end - at);
+    if (element.find(style) != std::string::npos) n += Count(element, " L ");
+  }
+  return n;
+}
+
+TEST_F(PictureTest, EveryPieceOfALongPathIsDrawn) {
+  // 130 rows to and fro, joined at their ends: 259 line pieces, more than one stroke of the drawing library takes.
+  std::vector<Vector> points;
+  for (Int32 row = 0; row < 130; ++row) {
+    const Float y = 10.0 * row;
+    points.emplace_back(row % 2 ? 1000.0 : 0.0, y, 0.0);
+    points.emplace_back(row % 2 ? 0.0 : 1000.0, y, 0.0);
+  }
+  Picture picture;
+  std::string error;
+  ASSERT_TRUE(DrawFrame(PathFrame(points), ViewKind::Front, picture, error)) << error;
+  const Pixels px = DecodePng(picture.png);
+  ASSERT_GT(px.width, 0);
+  // Down the column that crosses the most lines, each row is one run of ink.
+  int most = 0;
+  for (int x = 0; x < px.width; ++x) {
+    int runs = 0;
+    for (int y = 0; y < px.height; ++y)
+      if (px.Inked(x, y) && (y == 0 || !px.Inked(x, y - 1))) ++runs;
+    most = std::max(most, runs);
+  }
+  EXPECT_EQ(most, 130);
+  // The SVG draws every piece too, and the legend's swatch of the path.
+  EXPECT_EQ(SvgPieces(picture.svg, "2"), 259u + 1u);
+}
+
+TEST_F(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
+  // 50,000 points on a line that the picture shows some 800 pixels long.
+  std::vector<Vector> points;
+  for (Int32 i = 0; i < 50000; ++i) points.emplace_back(i * 0.02, 0.0, 0.0);
+  Picture picture;
+  std::string error;
+  ASSERT_TRUE(DrawFrame(PathFrame(points), ViewKind::Front, picture, error)) << error;
+  EXPECT_LT(SvgPieces(picture.svg, "2"), 5000u);
+  // The line is still drawn from end to end.
+  const Pixels px = DecodePng(picture.png);
+  ASSERT_GT(px.width, 0);
+  int longest = 0;
+  for (int y = 0; y < px.height; ++y) {
+    int run = 0;
+    for (int x = 0; x < px.width; ++x) {
+      run = px.Inked(x, y) ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+  }
+  EXPECT_GE(longest, 800);
+}
+
+}  // namespace
