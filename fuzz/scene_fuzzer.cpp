@@ -30,6 +30,9 @@ const std::string kSceneFile = std::string(VANTOREL_FUZZ_SCENE_DIR) + "/fuzz-inp
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetMemoryLimit(kMemoryLimit);
+  // The module takes the time of its bounce steps down in its settings; a standing timer keeps the path that an
+  // input takes through the code the same from run to run.
+  FreezeMilliSeconds(0.0);
   // The module stays loaded for the whole run, as in the host.
   static LoadedModule module;
   std::string error;
