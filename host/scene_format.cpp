@@ -21,6 +21,8 @@ using json = nlohmann::ordered_json;
 constexpr Int64 kMaxSegments = 1000;
 // Object trees deeper than this are refused: the reader and the host walk trees recursively.
 constexpr int kMaxDepth = 500;
+// Values within an object (a position, a matrix, a parameter's field layers) nested deeper than this are refused.
+constexpr size_t kMaxValueNesting = 64;
 
 // A fault in the scene; carries the place and what is wrong. Caught at the entry points.
 struct SceneFault {
@@ -688,6 +690,8 @@ class SyntaxCheck : public json::json_sax_t {
     std::set<std::string> keys;
     std::string key;   // object: the key of the value being read
     size_t next = 0;   // array: the index of the next element
+    bool tree = false;   // the top level, an "objects" or "children" array in the tree, or an object in one
+    size_t nesting = 0;  // below the tree: how deep within the tree's object it stands
   };
   // The place of the value that starts now within the value around it.
   std::string Place() {
@@ -710,8 +714,23 @@ class SyntaxCheck : public json::json_sax_t {
   bool Open(bool object) {
     Level level;
     level.object = object;
+    if (levels_.empty()) {
+      level.tree = object;
+    } else {
+      const Level& up = levels_.back();
+      const bool treeList = up.object && up.tree && !object &&
+                            (up.key == "children" || (levels_.size() == 1 && up.key == "objects"));
+      level.tree = treeList || (up.tree && !up.object && object);
+      level.nesting = level.tree ? 0 : up.nesting + 1;
+    }
     level.piece = Place();
     levels_.push_back(std::move(level));
+    // The values of an object's fields nest a few levels; far deeper ones are refused before they are read,
+    // since a fault message shows a value by walking it recursively.
+    if (levels_.back().nesting > kMaxValueNesting) {
+      what_ = Path() + ": values are nested more than " + std::to_string(kMaxValueNesting) + " deep";
+      return false;
+    }
     return true;
   }
   bool Close() {
