@@ -872,15 +872,23 @@ class SyntaxCheck : public json::json_sax_t {
     if (levels_.size() <= 1) return "top level";
     std::vector<std::string> pieces;
     const Level* object = nullptr;  // the innermost scene object
+    const Level* field = nullptr;   // the value of that object's field that the place lies in
     for (const Level& level : levels_) {
       if (!level.piece.empty()) pieces.push_back(level.piece);
-      if (level.sceneObject > 0) object = &level;
+      if (level.sceneObject > 0) {
+        object = &level;
+        field = nullptr;
+      } else if (object && !field) {
+        field = &level;
+      }
     }
     std::string path = Chain(pieces, 2, 6);
     if (pieces.size() <= 10) return path;
     if (!object) return path + " (" + std::to_string(levels_.size()) + " values deep)";
-    return path + " (in " + (object->name.empty() ? std::string("an object") : "object " + Quote(object->name)) +
-           " at depth " + std::to_string(object->sceneObject) + ")";
+    const std::string fieldName = field && field->piece.rfind('.', 0) == 0 ? field->piece.substr(1) : std::string();
+    return path + " (in " + (fieldName.empty() ? std::string() : "field " + Quote(fieldName) + " of ") +
+           (object->name.empty() ? std::string("an object") : "object " + Quote(object->name)) + " at depth " +
+           std::to_string(object->sceneObject) + ")";
   }
   bool Value() {
     Place();

@@ -72,7 +72,7 @@ TEST(HostileFilesTest, DeepNestingAndHugeValuesGetShortMessages) {
        "objects[0] ... [0][0][0][0][0][0] (1011 values deep): values are nested more than 1010 deep"},
       {"value 70000 deep in a parameter",
        R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Length": )" + deepArray + "}}]}",
-       "(in object \"V\" at depth 1): values are nested more than 1010 deep"},
+       "(in field \"params\" of object \"V\" at depth 1): values are nested more than 1010 deep"},
       // Deep enough to reach the reader, whose message quotes the start of the value only.
       {"value 900 deep in a parameter",
        R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Length": )" + Repeat("[", 900) + Repeat("]", 900) +
@@ -85,7 +85,7 @@ TEST(HostileFilesTest, DeepNestingAndHugeValuesGetShortMessages) {
        "object \"Leaf\" (objects[0] ... children[0].children[0], depth 450): unknown type \"teapot\""},
       {"key twice in an object 450 deep",
        Nested(450, R"({"name": "Leaf", "type": "null", "tags": [{"type": "smoothing", "angle": 1, "angle": 2}]})"),
-       "objects[0] ... children[0].children[0].tags[0] (in object \"Leaf\" at depth 450): field \"angle\" is given "
+       "objects[0] ... children[0].children[0].tags[0] (in field \"tags\" of object \"Leaf\" at depth 450): field \"angle\" is given "
        "twice"},
       {"long name", R"({"objects": [{"name": ")" + longName + R"(", "type": "teapot"}]})",
        "object \"" + std::string(60, 'N') + "...\" (objects[0]): unknown type \"teapot\""},
