@@ -1,6 +1,8 @@
 #include "c4d_baseobject.h"
 
 #include <map>
+#include <memory>
+#include <new>
 
 #include "c4d_basedocument.h"
 #include "c4d_basetag.h"
@@ -183,8 +185,9 @@ void BaseObject::CopyTo(BaseObject* dest) const {
   }
 }
 
-BaseObject* BaseObject::GetClone(Int32 flags) const {
-  BaseObject* dest = NewSameKind();
+BaseObject* BaseObject::GetClone(Int32 flags) const try {
+  std::unique_ptr<BaseObject> made(NewSameKind());
+  BaseObject* dest = made.get();
   // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
   // container is copied over: the plug-in's members are not copied.
   NodeData* data = nullptr;
@@ -193,10 +196,7 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     if (data) {
       dest->SetNodeData(data);
       data->node_ = dest;
-      if (!data->Init(dest)) {
-        delete dest;
-        return nullptr;
-      }
+      if (!data->Init(dest)) return nullptr;
     }
   }
   CopyTo(dest);
@@ -205,7 +205,10 @@ BaseObject* BaseObject::GetClone(Int32 flags) const {
     for (BaseObject* c = GetDown(); c; c = c->GetNext())
       if (BaseObject* copy = c->GetClone(flags)) copy->InsertUnderLast(dest);
   }
-  return dest;
+  return made.release();
+} catch (const std::bad_alloc&) {
+  // Out of memory: no copy, and nothing of it stays behind.
+  return nullptr;
 }
 
 // ---- tags ---------------------------------------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "c4d_pointobject.h"
 
+#include <memory>
+#include <new>
+
 #include "c4d_basetag.h"
 
 bool PointObject::Message(Int32 type, void* data) {
@@ -35,10 +38,15 @@ void PolygonObject::CopyTo(BaseObject* dest) const {
 }
 
 SplineObject* SplineObject::Alloc(Int32 pcnt, Int32 type) {
-  auto* sp = new SplineObject();
-  sp->GetDataInstance()->SetInt32(SPLINEOBJECT_TYPE, type);
-  sp->ResizeObject(pcnt, 0);
-  return sp;
+  // Out of memory: no spline, and nothing of it stays behind.
+  try {
+    std::unique_ptr<SplineObject> sp(new SplineObject());
+    sp->GetDataInstance()->SetInt32(SPLINEOBJECT_TYPE, type);
+    sp->ResizeObject(pcnt, 0);
+    return sp.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 Bool SplineObject::ResizeObject(Int32 pcnt, Int32 scnt) {
