@@ -185,7 +185,15 @@ void BaseObject::CopyTo(BaseObject* dest) const {
   }
 }
 
+namespace {
+// How many copies are being made inside one another on this thread (children, caches): only the outermost
+// answers an out-of-memory failure, so that a copy is whole or none.
+thread_local int g_cloneDepth = 0;
+}  // namespace
+
 BaseObject* BaseObject::GetClone(Int32 flags) const try {
+  ++g_cloneDepth;
+  const struct Leave { ~Leave() { --g_cloneDepth; } } leave;
   std::unique_ptr<BaseObject> made(NewSameKind());
   BaseObject* dest = made.get();
   // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
@@ -208,6 +216,7 @@ BaseObject* BaseObject::GetClone(Int32 flags) const try {
   return made.release();
 } catch (const std::bad_alloc&) {
   // Out of memory: no copy, and nothing of it stays behind.
+  if (g_cloneDepth > 0) throw;
   return nullptr;
 }
 
@@ -257,12 +266,16 @@ void BaseTag::Remove() {
 
 void BaseTag::CopyTo(BaseTag* dest) const { CopyBaseTo(dest); }
 
-BaseTag* BaseTag::GetClone(Int32 flags) const {
+BaseTag* BaseTag::GetClone(Int32 flags) const try {
   (void)flags;  // a tag has no hierarchy to leave out
-  BaseTag* dest = NewSameKind();
+  std::unique_ptr<BaseTag> dest(NewSameKind());
   if (!dest) return nullptr;
-  CopyTo(dest);
-  return dest;
+  CopyTo(dest.get());
+  return dest.release();
+} catch (const std::bad_alloc&) {
+  // Out of memory: no copy, and nothing of it stays behind; inside an object's copy, that copy fails whole.
+  if (g_cloneDepth > 0) throw;
+  return nullptr;
 }
 
 BaseDocument* BaseTag::GetDocument() const { return object_ ? object_->GetDocument() : nullptr; }
