@@ -5,6 +5,7 @@
 #include "gui/Vantorel.h"
 #include "release.h"
 #include "gui/VantorelNoThrow.h"
+#include "gui/VantorelOwned.h"
 
 namespace {
 constexpr Int32 ID_WORLD_PREFS = 1057196;     // our sub-container of the host's global preferences
@@ -37,7 +38,8 @@ Bool RegisterGenerator(Bool hideInMenu) {
                       GeGetPluginPath().GetString();
   OutputWithFlags(TARGETAUDIENCE_ALL, WRITEMETA_DEFAULT, line, __FILE__, __LINE__);
 
-  BaseBitmap* icon = BaseBitmap::Alloc();
+  // The registration reads what it needs from the icon; the bitmap goes when this ends, registered or not.
+  const vantorel::Owned<BaseBitmap> icon(BaseBitmap::Alloc());
   if (icon) {
     const Filename file = GeGetPluginPath() + Filename("res") + Filename("Icons") + Filename("Vantorel_Icon64x.png");
     icon->Init(file, -1, nullptr);  // a missing icon leaves the bitmap empty
@@ -45,8 +47,7 @@ Bool RegisterGenerator(Bool hideInMenu) {
   }
   const Int32 info = kInfoFlags + (hideInMenu ? PLUGINFLAG_HIDEPLUGINMENU : 0);
   const Bool ok = RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", info, &QPXVantorel::Alloc, "OQPXVantorel",
-                                       icon, 1);
-  BaseBitmap::Free(icon);
+                                       icon.get(), 1);
   return ok;
 }
 

@@ -2,12 +2,12 @@
 
 #include <map>
 #include <memory>
+#include <new>
 
 #include "c4d_basedocument.h"
 #include "c4d_basetag.h"
 #include "c4d_general.h"
 #include "c4d_nodedata.h"
-#include "out_of_memory.h"
 
 namespace {
 struct Kind {
@@ -49,20 +49,21 @@ BaseObject::~BaseObject() {
 }
 
 BaseObject* BaseObject::Alloc(Int32 type) {
-  return AnswerOnFailure<BaseObject*>(nullptr, [&]() -> BaseObject* {
-    if (const ObjectPluginInfo* plugin = FindObjectPlugin(type)) {
-      std::unique_ptr<BaseObject> op(new BaseObject(type));
-      op->SetName(plugin->name);
-      NodeData* data = plugin->allocator ? plugin->allocator() : nullptr;
-      if (!data) return nullptr;
-      op->SetNodeData(data);
-      data->node_ = op.get();
-      if (!data->Init(op.get())) return nullptr;
-      return op.release();
+  if (const ObjectPluginInfo* plugin = FindObjectPlugin(type)) {
+    NodeData* data = plugin->allocator ? plugin->allocator() : nullptr;
+    if (!data) return nullptr;
+    auto* op = new BaseObject(type);
+    op->SetName(plugin->name);
+    op->SetNodeData(data);
+    data->node_ = op;
+    if (!data->Init(op)) {
+      delete op;
+      return nullptr;
     }
-    if (BaseObject* op = ObjectTypes::Make(type)) return op;
-    return new BaseObject(type);
-  });
+    return op;
+  }
+  if (BaseObject* op = ObjectTypes::Make(type)) return op;
+  return new BaseObject(type);
 }
 
 void BaseObject::Free(BaseObject*& op) {
@@ -175,8 +176,6 @@ void BaseObject::CopyTo(BaseObject* dest) const {
   dest->enabled_ = enabled_;
   if (cache_) dest->SetCache(cache_->GetClone(COPYFLAGS_NONE));
   if (deformCache_) dest->SetDeformCache(deformCache_->GetClone(COPYFLAGS_NONE));
-  // A cache that could not be copied leaves the copy incomplete.
-  if ((cache_ && !dest->cache_) || (deformCache_ && !dest->deformCache_)) throw std::bad_alloc();
   BaseTag* last = nullptr;
   for (BaseTag* t = firstTag_; t; t = t->GetNext()) {
     BaseTag* c = t->GetClone();
@@ -186,33 +185,40 @@ void BaseObject::CopyTo(BaseObject* dest) const {
   }
 }
 
-BaseObject* BaseObject::GetClone(Int32 flags) const {
-  // All or nothing: a copy that cannot be completed for lack of memory is no copy.
-  return AnswerOnFailure<BaseObject*>(nullptr, [&]() -> BaseObject* {
-    std::unique_ptr<BaseObject> dest(NewSameKind());
-    if (!dest) return nullptr;
-    // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
-    // container is copied over: the plug-in's members are not copied.
-    NodeData* data = nullptr;
-    if (const ObjectPluginInfo* plugin = FindObjectPlugin(type_); plugin && GetNodeData()) {
-      data = plugin->allocator ? plugin->allocator() : nullptr;
-      if (data) {
-        dest->SetNodeData(data);
-        data->node_ = dest.get();
-        if (!data->Init(dest.get())) return nullptr;
-      }
+namespace {
+// How many copies are being made inside one another on this thread (children, caches): only the outermost
+// answers an out-of-memory failure, so that a copy is whole or none.
+thread_local int g_cloneDepth = 0;
+}  // namespace
+
+BaseObject* BaseObject::GetClone(Int32 flags) const try {
+  ++g_cloneDepth;
+  const struct Leave { ~Leave() { --g_cloneDepth; } } leave;
+  std::unique_ptr<BaseObject> made(NewSameKind());
+  if (!made) throw std::bad_alloc();  // a kind that could not be made for want of memory
+  BaseObject* dest = made.get();
+  // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
+  // container is copied over: the plug-in's members are not copied.
+  NodeData* data = nullptr;
+  if (const ObjectPluginInfo* plugin = FindObjectPlugin(type_); plugin && GetNodeData()) {
+    data = plugin->allocator ? plugin->allocator() : nullptr;
+    if (data) {
+      dest->SetNodeData(data);
+      data->node_ = dest;
+      if (!data->Init(dest)) return nullptr;
     }
-    CopyTo(dest.get());
-    if (data) data->CopyTo(data, const_cast<BaseObject*>(this), dest.get(), flags, nullptr);
-    if (!(flags & COPYFLAGS_NO_HIERARCHY)) {
-      for (BaseObject* c = GetDown(); c; c = c->GetNext()) {
-        BaseObject* copy = c->GetClone(flags);
-        if (!copy) return nullptr;
-        copy->InsertUnderLast(dest.get());
-      }
-    }
-    return dest.release();
-  });
+  }
+  CopyTo(dest);
+  if (data) data->CopyTo(data, const_cast<BaseObject*>(this), dest, flags, nullptr);
+  if (!(flags & COPYFLAGS_NO_HIERARCHY)) {
+    for (BaseObject* c = GetDown(); c; c = c->GetNext())
+      if (BaseObject* copy = c->GetClone(flags)) copy->InsertUnderLast(dest);
+  }
+  return made.release();
+} catch (const std::bad_alloc&) {
+  // Out of memory: no copy, and nothing of it stays behind.
+  if (g_cloneDepth > 0) throw;
+  return nullptr;
 }
 
 // ---- tags ---------------------------------------------------------------------------------------------------
@@ -235,11 +241,9 @@ BaseTag* TagTypes::Make(Int32 type) {
 }
 
 BaseTag* BaseTag::Alloc(Int32 type) {
-  return AnswerOnFailure<BaseTag*>(nullptr, [&]() -> BaseTag* {
-    // A registered kind decides itself, and may refuse (null) when its memory cannot be had.
-    if (TagTypes::Has(type)) return TagTypes::Make(type);
-    return new BaseTag(type);
-  });
+  // A registered kind decides itself, and may refuse (null) when its memory cannot be had.
+  if (TagTypes::Has(type)) return TagTypes::Make(type);
+  return new BaseTag(type);
 }
 
 void BaseTag::Free(BaseTag*& tag) {
@@ -263,14 +267,16 @@ void BaseTag::Remove() {
 
 void BaseTag::CopyTo(BaseTag* dest) const { CopyBaseTo(dest); }
 
-BaseTag* BaseTag::GetClone(Int32 flags) const {
+BaseTag* BaseTag::GetClone(Int32 flags) const try {
   (void)flags;  // a tag has no hierarchy to leave out
-  return AnswerOnFailure<BaseTag*>(nullptr, [&]() -> BaseTag* {
-    std::unique_ptr<BaseTag> dest(NewSameKind());
-    if (!dest) return nullptr;
-    CopyTo(dest.get());
-    return dest.release();
-  });
+  std::unique_ptr<BaseTag> dest(NewSameKind());
+  if (!dest) throw std::bad_alloc();  // a kind that could not be made for want of memory
+  CopyTo(dest.get());
+  return dest.release();
+} catch (const std::bad_alloc&) {
+  // Out of memory: no copy, and nothing of it stays behind; inside an object's copy, that copy fails whole.
+  if (g_cloneDepth > 0) throw;
+  return nullptr;
 }
 
 BaseDocument* BaseTag::GetDocument() const { return object_ ? object_->GetDocument() : nullptr; }

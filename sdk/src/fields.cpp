@@ -1,5 +1,6 @@
 #include "c4d_fields.h"
 
+#include <memory>
 #include <new>
 
 #include "c4d_general.h"
@@ -51,10 +52,19 @@ FieldLayerLink FieldLayer::GetLinkedObject(const BaseDocument* doc) const {
 }
 
 FieldLayer* FieldLayer::GetClone() const {
-  auto* copy = new FieldLayer(GetType());
-  CopyBaseTo(copy);
-  for (const FieldLayer* child = GetDown(); child; child = child->GetNext()) child->GetClone()->InsertUnderLast(copy);
-  return copy;
+  // Out of memory: no copy, and nothing of it stays behind. A layer without one of its children is no copy.
+  try {
+    std::unique_ptr<FieldLayer> copy(new FieldLayer(GetType()));
+    CopyBaseTo(copy.get());
+    for (const FieldLayer* child = GetDown(); child; child = child->GetNext()) {
+      FieldLayer* childCopy = child->GetClone();
+      if (!childCopy) return nullptr;
+      childCopy->InsertUnderLast(copy.get());
+    }
+    return copy.release();
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 FieldList* FieldList::Alloc() {
@@ -83,8 +93,17 @@ FieldList::FieldList() : root_(GeListHead::Alloc()) {
 
 FieldList::FieldList(const FieldList& other) : CustomDataType(other), root_(GeListHead::Alloc()) {
   if (!root_) throw std::bad_alloc();
-  for (auto* layer = static_cast<const FieldLayer*>(other.root_->GetFirst()); layer; layer = layer->GetNext())
-    root_->InsertLast(layer->GetClone());
+  // A layer that cannot be copied fails the whole copy; the head takes the layers copied so far with it.
+  try {
+    for (auto* layer = static_cast<const FieldLayer*>(other.root_->GetFirst()); layer; layer = layer->GetNext()) {
+      FieldLayer* copy = layer->GetClone();
+      if (!copy) throw std::bad_alloc();
+      root_->InsertLast(copy);
+    }
+  } catch (...) {
+    GeListHead::Free(root_);
+    throw;
+  }
 }
 
 FieldList::~FieldList() { GeListHead::Free(root_); }

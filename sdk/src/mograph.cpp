@@ -1,6 +1,7 @@
 #include "c4d_mograph.h"
 
 #include <atomic>
+#include <memory>
 
 #include "c4d_inexclude.h"
 #include "out_of_memory.h"
@@ -10,9 +11,9 @@ std::atomic<Int64> g_liveMoData{0};
 
 const bool registered = (ObjectTypes::Add(Omgmatrix, OBJECT_GENERATOR,
                                           [] {
-                                            auto* m = new MatrixObject();
+                                            std::unique_ptr<MatrixObject> m(new MatrixObject());
                                             m->InsertTag(new MoDataTag());
-                                            return static_cast<BaseObject*>(m);
+                                            return static_cast<BaseObject*>(m.release());
                                           }),
                          TagTypes::Add(ID_MOTAGDATA, [] { return static_cast<BaseTag*>(new MoDataTag()); }), true);
 }  // namespace

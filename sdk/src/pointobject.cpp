@@ -1,11 +1,11 @@
 #include "c4d_pointobject.h"
 
-#include "c4d_basetag.h"
-#include "out_of_memory.h"
-
 #include <algorithm>
 #include <memory>
 #include <new>
+
+#include "c4d_basetag.h"
+#include "out_of_memory.h"
 
 bool PointObject::Message(Int32 type, void* data) {
   if (type == MSG_UPDATE) SetDirty(DIRTYFLAGS_DATA);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "c4d_particlesystem.h"
+#include "VantorelOwned.h"
 
 namespace {
 
@@ -121,24 +122,27 @@ Bool AddSourceListDescription(BaseObject* owner, Description* description, Int32
   if (!list || !owner) return true;
   const BaseArray<BaseTag*> tags = CheckedTags(owner, list, owner->GetDocument());
   if (tags.IsEmpty()) return true;
-  Description* tagDescription = Description::Alloc();
+  const vantorel::Owned<Description> tagDescription(Description::Alloc());
   if (!tagDescription) return true;
   DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
-  if (GetNodeDescription(tags[0], tagDescription, flags)) {
-    void* walk = tagDescription->BrowseInit();
+  if (GetNodeDescription(tags[0], tagDescription.get(), flags)) {
+    // The walk goes back to the description however the copying ends.
+    struct Walk {
+      Description& from;
+      void* state;
+      ~Walk() { from.BrowseFree(state); }
+    } walk{*tagDescription, tagDescription->BrowseInit()};
     const BaseContainer* settings = nullptr;
     DescID id, group;
     bool first = true;
-    while (tagDescription->BrowseGetNext(walk, &settings, id, group)) {
+    while (tagDescription->BrowseGetNext(walk.state, &settings, id, group)) {
       if (first) {
         first = false;
         continue;
       }
       if (settings && !description->SetParameter(id, *settings, group)) break;
     }
-    tagDescription->BrowseFree(walk);
   }
-  Description::Free(tagDescription);
   return true;
 }
 
@@ -175,8 +179,10 @@ void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheck
   if (DeleteOrphans(owner, drop->element)) return;
   auto* element = dynamic_cast<BaseList2D*>(drop->element);
   if (!element) return;
-  BaseTag* tag = BaseTag::Alloc(SourceSettingsTag::Type);
-  if (!tag) return;
+  // Ours until it hangs on the owner.
+  vantorel::Owned<BaseTag> made(BaseTag::Alloc(SourceSettingsTag::Type));
+  if (!made) return;
+  BaseTag* const tag = made.get();
   BaseContainer* bc = tag->GetDataInstance();
   bc->SetLink(SourceSettingsTag::TagSourceLink, element);
   bc->SetInt32(SourceSettingsTag::TagSplineMode, 1);
@@ -184,7 +190,7 @@ void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheck
   bc->SetInt32(SourceSettingsTag::TagListParameter, listId);
   bc->SetInt32(SourceSettingsTag::TagCreatorValue, creatorValue);
   tag->SetName(element->GetName());
-  owner->InsertTag(tag, nullptr);
+  owner->InsertTag(made.release(), nullptr);
   if (BaseDocument* doc = owner->GetDocument()) doc->AddUndo(UNDOTYPE::NEWOBJ, tag);
 }
 

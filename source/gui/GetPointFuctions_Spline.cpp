@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "c4d_splinehelp.h"
+#include "VantorelOwned.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void GetSplineElementPositions(BaseObject* op, PointArrayList& out, Bool separat
     return;
   }
   // The deformed form is sampled in its own space, as many samples as the spline has points of its own.
-  SplineHelp* sampler = SplineHelp::Alloc();
+  const vantorel::Owned<SplineHelp> sampler(SplineHelp::Alloc());
   if (sampler)
     sampler->InitSplineWith(deformed, SPLINEHELPFLAGS::USERDEFORMERS | SPLINEHELPFLAGS::CONTINUECURVE |
                                           SPLINEHELPFLAGS::RETAINLINEOBJECT);
@@ -94,5 +95,4 @@ void GetSplineElementPositions(BaseObject* op, PointArrayList& out, Bool separat
     const Float offset = static_cast<Float>(static_cast<Float32>(i) / static_cast<Float32>(sampleCount));
     return toFrame * (sampler ? sampler->GetPosition(offset, 0, true, false) : Vector());
   });
-  SplineHelp::Free(sampler);
 }

@@ -135,24 +135,26 @@ Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const Base
   }
 
   // One ray collider per collision object; one that cannot be made stays empty and is made on first use.
+  // Each goes into the set before its preparation, which may fail part-way.
   set.rayColliders.Resize(set.colliderObjects.GetCount());
   for (Int k = 0; k < set.rayColliders.GetCount(); ++k) {
-    GeRayCollider* rc = GeRayCollider::Alloc();
-    if (rc) rc->Init(set.colliderObjects[k], false);
-    set.rayColliders[k] = rc;
+    set.rayColliders[k] = GeRayCollider::Alloc();
+    if (GeRayCollider* rc = set.rayColliders[k]) rc->Init(set.colliderObjects[k], false);
   }
   return true;
 }
 
-void QPXVantorel::ReleaseColliderSet(ColliderSet& set) {
-  for (GeRayCollider*& rc : set.rayColliders) GeRayCollider::Free(rc);
-  for (BaseArray<BaseObject*>* owner : {&set.sourceClones, &set.terminatorClones, &set.shellClones})
+void QPXVantorel::ReleaseColliderSet(ColliderSet& set) { set.Release(); }
+
+void ColliderSet::Release() noexcept {
+  for (GeRayCollider*& rc : rayColliders) GeRayCollider::Free(rc);
+  for (BaseArray<BaseObject*>* owner : {&sourceClones, &terminatorClones, &shellClones})
     for (BaseObject*& clone : *owner) BaseObject::Free(clone);
-  set.rayColliders.Reset();
-  set.sourceClones.Reset();
-  set.terminatorClones.Reset();
-  set.shellClones.Reset();
-  set.colliderObjects.Reset();
-  set.selectionColliders.Reset();
-  set.selectedPolygons.Reset();
+  rayColliders.Reset();
+  sourceClones.Reset();
+  terminatorClones.Reset();
+  shellClones.Reset();
+  colliderObjects.Reset();
+  selectionColliders.Reset();
+  selectedPolygons.Reset();
 }

@@ -2,6 +2,7 @@
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "VantorelNoThrow.h"
+#include "VantorelOwned.h"
 
 using namespace vantorel;
 
@@ -61,10 +62,9 @@ bool QPXVantorel::Init(GeListNode* node) {
 
     if (!fieldSampler || !fieldSampler->InitFalloff(bc, nullptr, dynamic_cast<BaseObject*>(node))) return false;
 
-    if (FieldList* fields = FieldList::Alloc()) {
+    if (const Owned<FieldList> fields{FieldList::Alloc()}) {
       const GeData value(*fields);
       bc->SetParameter(DescID(MultiplierField), value);
-      FieldList::Free(fields);
     }
 
     bc->SetFloat(Backtrack, 0.1);

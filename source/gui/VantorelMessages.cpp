@@ -7,6 +7,7 @@
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "VantorelNoThrow.h"
+#include "VantorelOwned.h"
 
 using namespace vantorel;
 
@@ -86,26 +87,21 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   doc->AddUndo(UNDOTYPE::CHANGE, op);
   if (bc.GetInt32(Orientation, 0) != 7) bc.SetInt32(Orientation, 7);
 
-  BaseObject* matrix = BaseObject::Alloc(kMatrixObjectType);
-  BaseObject* effector = BaseObject::Alloc(kEffectorType);
-  if (!matrix || !effector) {
-    // Nothing is in the scene yet: what was made is freed.
-    BaseObject::Free(matrix);
-    BaseObject::Free(effector);
-    return;
-  }
+  // Until they are in the scene, what was made is ours and is freed when a step fails.
+  Owned<BaseObject> ownMatrix(BaseObject::Alloc(kMatrixObjectType));
+  Owned<BaseObject> ownEffector(BaseObject::Alloc(kEffectorType));
+  if (!ownMatrix || !ownEffector) return;
+  BaseObject* const matrix = ownMatrix.get();
+  BaseObject* const effector = ownEffector.get();
   BaseContainer* mbc = matrix->GetDataInstance();
 
   // The Matrix object reads the list only in Objects mode (1).
   if (BaseObject* src = FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) == 1)) {
     if (src->GetType() == kWrappedSourceType) {
-      BaseObject* wrapper = BaseObject::Alloc(kWrapperType);
-      if (!wrapper) {
-        BaseObject::Free(matrix);
-        BaseObject::Free(effector);
-        return;
-      }
+      Owned<BaseObject> ownWrapper(BaseObject::Alloc(kWrapperType));
+      if (!ownWrapper) return;
       doc->AddUndo(UNDOTYPE::CHANGE, src);
+      BaseObject* const wrapper = ownWrapper.release();
       wrapper->InsertBefore(src);
       wrapper->GetDataInstance()->SetBool(1000, false);
       src->Remove();
@@ -130,8 +126,8 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   mbc->SetVector(kMatrixCount, Vector(10, 0, 0));
   mbc->SetVector(kMatrixColor, Vector(0.137, 0.756, 0.631));
 
-  matrix->InsertUnderLast(op);
-  effector->InsertUnder(matrix);
+  ownMatrix.release()->InsertUnderLast(op);
+  ownEffector.release()->InsertUnder(matrix);
   effector->Message(MSG_MENUPREPARE, doc);
   matrix->SetName(kEmitterName);
   effector->SetDeformMode(false);
@@ -171,11 +167,12 @@ void CreateSelectionTag(BaseObject* op, BaseContainer& bc) {
   // The selection reads the first child only in Children mode (0), the list in every other mode.
   auto* src = dynamic_cast<PolygonObject*>(FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) != 0));
   if (!src || src->GetType() != Opolygon) return;
-  auto* tag = dynamic_cast<SelectionTag*>(BaseTag::Alloc(kPolygonSelectionTag));
+  Owned<BaseTag> made(BaseTag::Alloc(kPolygonSelectionTag));
+  auto* tag = dynamic_cast<SelectionTag*>(made.get());
   if (!tag) return;
   tag->SetName(kSelectionName);
   src->GetPolygonS()->CopyTo(tag->GetBaseSelect());
-  src->InsertTag(tag, nullptr);
+  src->InsertTag(made.release(), nullptr);
   bc.SetLink(PolygonSelection, tag);
   doc->AddUndo(UNDOTYPE::NEWOBJ, tag);
 }
@@ -193,20 +190,19 @@ void HideSourceObjects(BaseObject* op, const BaseContainer& bc) {
     for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) targets.push_back(child);
   }
   for (BaseObject* target : targets) {
-    BaseTag* a = BaseTag::Alloc(kHideTagA);
-    BaseTag* b = BaseTag::Alloc(kHideTagB);
-    if (!a || !b) {
-      BaseTag::Free(a);
-      BaseTag::Free(b);
-      return;
-    }
+    // The pair is ours until both hang on the source.
+    Owned<BaseTag> ownA(BaseTag::Alloc(kHideTagA));
+    Owned<BaseTag> ownB(BaseTag::Alloc(kHideTagB));
+    if (!ownA || !ownB) return;
+    BaseTag* const a = ownA.get();
+    BaseTag* const b = ownB.get();
     BaseContainer* abc = a->GetDataInstance();
     for (Int32 id : {1000, 1001, 1002, 1003, 1017, 1127}) abc->SetBool(id, false);
     b->GetDataInstance()->SetBool(1007, true);
     b->GetDataInstance()->SetInt32(1000, 6);
     doc->AddUndo(UNDOTYPE::CHANGE, target);
-    target->InsertTag(a, nullptr);
-    target->InsertTag(b, nullptr);
+    target->InsertTag(ownA.release(), nullptr);
+    target->InsertTag(ownB.release(), nullptr);
     doc->AddUndo(UNDOTYPE::NEWOBJ, a);
     doc->AddUndo(UNDOTYPE::NEWOBJ, b);
   }
@@ -216,9 +212,10 @@ void HideSourceObjects(BaseObject* op, const BaseContainer& bc) {
 void MakeDirectionNull(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc) return;
-  BaseObject* null = BaseObject::Alloc(Onull);
-  if (!null) return;
+  Owned<BaseObject> made(BaseObject::Alloc(Onull));
+  if (!made) return;
   op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
+  BaseObject* const null = made.release();
   null->InsertUnder(op);
   null->SetRelRot(Vector(0, -1.5707963267948966, 0));
   null->SetName(kDirectionName);
@@ -262,22 +259,21 @@ Filename IconFile(const char* name) { return GeGetPluginPath() + Filename("res")
 
 // The dice image, shown at half the file's size.
 BaseBitmap* DiceImage() {
-  BaseBitmap* full = BaseBitmap::Alloc();
+  const Owned<BaseBitmap> full(BaseBitmap::Alloc());
   if (!full) return nullptr;
   full->Init(IconFile("Randomize32.png"), -1);
-  BaseBitmap* half = BaseBitmap::Alloc();
+  Owned<BaseBitmap> half(BaseBitmap::Alloc());
   if (half) {
     half->Init(full->GetBw() / 2, full->GetBh() / 2, 24);
-    full->ScaleIt(half, 256, true, true);
+    full->ScaleIt(half.get(), 256, true, true);
   }
-  BaseBitmap::Free(full);
-  return half;
+  return half.release();
 }
 
 BaseBitmap* WarningImage() {
-  BaseBitmap* bmp = BaseBitmap::Alloc();
+  Owned<BaseBitmap> bmp(BaseBitmap::Alloc());
   if (bmp) bmp->Init(IconFile("SelfReferenceDetected.png"), -1);
-  return bmp;
+  return bmp.release();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "VantorelParams.h"
 #include "lib_geom.h"
 #include "VantorelNoThrow.h"
+#include "VantorelOwned.h"
 
 namespace {
 using namespace vantorel;
@@ -153,20 +154,18 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
     }
     if (total > std::numeric_limits<Int32>::max()) return nullptr;  // more points than a spline can hold
 
-    SplineObject* spline = SplineObject::Alloc(static_cast<Int32>(total), SPLINETYPE_LINEAR);
+    // The spline is ours until it is complete: a step that fails on the way frees it.
+    Owned<SplineObject> spline(SplineObject::Alloc(static_cast<Int32>(total), SPLINETYPE_LINEAR));
     if (!spline) return nullptr;
-    if (!spline->ResizeObject(static_cast<Int32>(total), segments)) {
-      FreeObject(spline);
-      return nullptr;
-    }
+    if (!spline->ResizeObject(static_cast<Int32>(total), segments)) return nullptr;
     if (total == 0 && onTermination == kKeepSingleSegment) {
       // Nothing was traced: a single point at the parking position stands for the output.
-      FreeObject(spline);
-      SplineObject* single = SplineObject::Alloc(1, SPLINETYPE_LINEAR);
+      spline.reset();
+      Owned<SplineObject> single(SplineObject::Alloc(1, SPLINETYPE_LINEAR));
       if (!single) return nullptr;
       single->GetPointW()[0] = parking;
       single->Message(MSG_UPDATE);
-      return single;
+      return single.release();
     }
 
     Vector* points = spline->GetPointW();
@@ -180,16 +179,17 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
       segmentCounts[segment++].cnt = static_cast<Int32>(path.GetCount());
     }
 
-    CopyColor(op, spline);
-    CopySplineSettings(bc, spline);
+    CopyColor(op, spline.get());
+    CopySplineSettings(bc, spline.get());
     spline->Message(MSG_UPDATE);
-    return spline;
+    return spline.release();
   }
 
-  // Explode mode: a Null with one spline per path that has points.
+  // Explode mode: a Null with one spline per path that has points. The Null and each spline not yet under it
+  // are ours until the group is complete.
   const MatrixColors matrixColors(bc, doc);
-  BaseObject* group = BaseObject::Alloc(Onull);
-  if (!group || pathList.IsEmpty()) return group;
+  Owned<BaseObject> group(BaseObject::Alloc(Onull));
+  if (!group || pathList.IsEmpty()) return group.release();
 
   const Int32 colorize = bc->GetInt32(Colorize);
   // The colour sequence runs on from path to path; only paths that make a spline draw from it.
@@ -202,12 +202,9 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
     if (path.IsEmpty()) continue;
     if (path.GetCount() > std::numeric_limits<Int32>::max()) continue;
     const Int32 count = static_cast<Int32>(path.GetCount());
-    SplineObject* spline = SplineObject::Alloc(count, SPLINETYPE_LINEAR);
+    Owned<SplineObject> spline(SplineObject::Alloc(count, SPLINETYPE_LINEAR));
     if (!spline) continue;
-    if (!spline->ResizeObject(count, 0)) {
-      FreeObject(spline);
-      continue;
-    }
+    if (!spline->ResizeObject(count, 0)) continue;
     CopyPoints(path, reverse, spline->GetPointW());
 
     if (tagToCopy) {
@@ -215,7 +212,7 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
     }
 
     if (colorize == kColorizeNone) {
-      CopyColor(op, spline);
+      CopyColor(op, spline.get());
     } else {
       ObjectColorProperties color;
       color.usecolor = 2;  // always
@@ -239,9 +236,9 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
       spline->SetColorProperties(&color);
     }
 
-    CopySplineSettings(bc, spline);
+    CopySplineSettings(bc, spline.get());
     spline->Message(MSG_UPDATE);
-    spline->InsertUnder(group);
+    spline.release()->InsertUnder(group.get());
   }
-  return group;
+  return group.release();
 }

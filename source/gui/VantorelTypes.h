@@ -16,9 +16,17 @@ struct EmitterSet {
   Int32 Count() const { return static_cast<Int32>(positions.GetCount()); }
 };
 
-// The geometry the paths can hit during one build. The three clone lists own their objects; the build frees
-// them (and the ray colliders) at its end.
+// The geometry the paths can hit during one build. The three clone lists and the ray colliders are owned: the
+// build frees them at its end, and the set frees whatever it still holds when it goes, so that a build that stops
+// early loses nothing.
 struct ColliderSet {
+  ColliderSet() = default;
+  ColliderSet(const ColliderSet&) = delete;
+  ColliderSet& operator=(const ColliderSet&) = delete;
+  ~ColliderSet() { Release(); }
+  // Frees the ray colliders and every clone, each once, and empties the set.
+  void Release() noexcept;
+
   BaseArray<BaseObject*> sourceClones;
   BaseArray<BaseObject*> terminatorClones;  // terminator copies, then the shells made from them
   BaseArray<BaseObject*> shellClones;       // shells made from source copies

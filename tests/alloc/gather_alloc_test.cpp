@@ -1,9 +1,12 @@
 // The scene point gathering with allocations failing after k successes: no exception leaves a routine, and what
 // it answers is one of the answers its failure handling allows.
 #include <algorithm>
+#include <new>
 
 #include "GetPointFuctions_Polygon.h"
 #include "GetPointFuctions_References.h"
+#include "GetPointFuctions_SourceList.h"
+#include "GetPointFuctions_Spline.h"
 #include "VantorelParams.h"
 #include "alloc/failing_allocator.h"
 #include "gather/gather_fixtures.h"
@@ -141,6 +144,66 @@ TEST(GatherUnderFailingAllocations, ReferenceCollectionLeavesOutEntries) {
   Sweep(
       "IsObjectUsedBy", [] {}, [&] { used = IsObjectUsedBy(doc, b, &fields); }, [](std::int64_t) {}, [] {});
   EXPECT_TRUE(used);
+}
+
+// The routines below are no host boundary: running out of memory may throw out of them (their caller's boundary
+// answers for it), but nothing they made on the way may stay behind.
+template <typename F>
+void ThrowingOrNot(F&& body) {
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+TEST(GatherUnderFailingAllocations, ADeformedSplinesSamplerGoesWithTheGathering) {
+  SplineObject* sp = MakeSpline({Vector(7, 0, 0), Vector(7, 0, 0), Vector(7, 0, 0)});
+  SplineObject* cache = MakeSpline({Vector(0, 0, 0), Vector(1, 0, 0)});
+  cache->SetDeformCache(MakeLine({Vector(0, 0, 0), Vector(40, 0, 0), Vector(100, 0, 0)}));
+  sp->SetCache(cache);
+  PointArrayList out;
+  Sweep(
+      "GetSplineElementPositions of a deformed spline", [&] { out.Reset(); },
+      [&] { ThrowingOrNot([&] { GetSplineElementPositions(sp, out, true, Matrix(), 0); }); }, [](std::int64_t) {},
+      [] {});
+  ASSERT_EQ(out.GetCount(), 1);
+  EXPECT_EQ(out[0].GetCount(), 3);
+  FreeObject(sp);
+}
+
+TEST(GatherUnderFailingAllocations, ASettingsTagAndATagDescriptionInTheMakingAreNotLost) {
+  constexpr Int32 kListId = 3000;
+  Doc doc;
+  BaseObject* owner = doc.Add(BaseObject::Alloc(Onull), nullptr, "owner");
+  BaseObject* a = doc.Add(MakeLine({Vector(1, 0, 0)}), nullptr, "A");
+  DescriptionCheckDragAndDrop drop;
+  drop.id = DescID(DescLevel(kListId, ID_INEXCLUDE_DATATYPE, 0));
+  drop.element = a;
+  auto settingsTags = [&] {
+    Int n = 0;
+    for (BaseTag* t = owner->GetFirstTag(); t; t = t->GetNext()) n += t->GetType() == SourceSettingsTag::Type;
+    return n;
+  };
+  Sweep(
+      "CreateSettingsTagForDroppedObject",
+      [&] {
+        while (BaseTag* t = owner->GetFirstTag()) BaseTag::Free(t);
+      },
+      [&] { ThrowingOrNot([&] { CreateSettingsTagForDroppedObject(owner, &drop, kListId, 7); }); },
+      [&](std::int64_t k) { EXPECT_LE(settingsTags(), 1) << k; }, [] {});
+  ASSERT_EQ(settingsTags(), 1);
+
+  // With the dropped object checked in the list, its tag's parameters are copied in from a description of the tag.
+  InExcludeData list;
+  list.InsertObject(a, SOURCELIST_FLAG_USED);
+  list.GetData(0)->SetBool(SOURCELIST_ENTRY_CHECKED, true);
+  Description* description = nullptr;
+  Sweep(
+      "AddSourceListDescription with an inline tag", [&] { description = Description::Alloc(); },
+      [&] {
+        ThrowingOrNot([&] { AddSourceListDescription(owner, description, kListId, DescID(900), 3001, 3002, &list); });
+      },
+      [](std::int64_t) {}, [&] { Description::Free(description); });
 }
 
 }  // namespace

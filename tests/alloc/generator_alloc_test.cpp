@@ -6,6 +6,7 @@
 #include "c4d.h"
 #include "c4d_main.h"
 #include "c4d_primitives.h"
+#include "c4d_selectiontag.h"
 
 namespace {
 
@@ -171,6 +172,36 @@ TEST_F(GeneratorUnderFailingAllocations, DirtyCheckOutputAndDrawing) {
         gen->Draw(op, DRAWPASS::HANDLES, &bd, &bh);
       },
       [](std::int64_t) {}, [] {});
+}
+
+TEST_F(GeneratorUnderFailingAllocations, WhatTheOperationsMakeOnTheWayIsNotLost) {
+  // Explode mode copies a tag onto each spline and colours the splines.
+  BaseObject* exploded = nullptr;
+  Sweep(
+      "GetVirtualObjects in explode mode with a tag to copy",
+      [&] {
+        Remake();
+        BaseContainer* bc = op->GetDataInstance();
+        bc->SetBool(ExplodeSegments, true);
+        bc->SetInt32(Colorize, 1);
+        bc->SetLink(TagToSegments, op->MakeTag(Tpolygonselection));
+      },
+      [&] {
+        HierarchyHelp hh;
+        hh.SetDocument(doc);
+        exploded = gen->GetVirtualObjects(op, &hh);
+      },
+      [](std::int64_t) {}, [&] { BaseObject::Free(exploded); });
+  // A Matrix object for a source of the kind that the Matrix object reaches through a wrapper.
+  DescriptionCommand command;
+  command.id = DescID(CreateMatrix);
+  Sweep(
+      "Message command Create Matrix for a wrapped source",
+      [&] {
+        Remake();
+        BaseObject::Alloc(1019268)->InsertUnder(op);
+      },
+      [&] { gen->Message(op, MSG_DESCRIPTION_COMMAND, &command); }, [](std::int64_t) {}, [] {});
 }
 
 TEST(ModuleUnderFailingAllocations, StartMessagesAndEnd) {

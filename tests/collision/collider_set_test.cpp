@@ -304,6 +304,24 @@ TEST_F(ColliderSetTest, EveryCopyIsFreedOnceAndEachColliderHasItsRayCollider) {
   EXPECT_EQ(CountedPolygon::live, sceneObjects);
 }
 
+TEST_F(ColliderSetTest, ASetThatGoesWithoutARelease) {
+  // A build that stops before its release (memory ran out in the trace) loses nothing: the set frees its source,
+  // terminator and shell copies and its ray colliders when it goes.
+  Source("a");
+  BaseObject* terminator = MakeBox();
+  doc->InsertObject(terminator, nullptr);
+  bc.SetLink(TerminatorObject, terminator);
+  bc.SetFloat(Shell, 0.25);
+  const int sceneObjects = CountedPolygon::live;
+  {
+    ColliderSet left;
+    EXPECT_TRUE(vantorel.BuildColliderSet(gen, doc, bc, left));
+    ASSERT_EQ(left.rayColliders.GetCount(), 4);
+    EXPECT_EQ(CountedPolygon::live, sceneObjects + 4);
+  }
+  EXPECT_EQ(CountedPolygon::live, sceneObjects);
+}
+
 TEST_F(ColliderSetTest, NoSourcesGiveAnEmptySet) {
   bc.SetFloat(SurfaceOffset, 1.0);
   bc.SetBool(VisualizeSurface, true);

@@ -51,7 +51,8 @@ inline PolygonObject* MakePlane(const Vector& center, const Vector& normal, Floa
   return plane;
 }
 
-// A collider set built by hand; owns its objects and ray colliders.
+// A collider set built by hand. The set owns its ray colliders and the terminators; the other objects are
+// owned here.
 struct Colliders {
   ColliderSet set;
   std::vector<BaseObject*> owned;
@@ -60,7 +61,6 @@ struct Colliders {
   Colliders(const Colliders&) = delete;
   Colliders& operator=(const Colliders&) = delete;
   ~Colliders() {
-    for (GeRayCollider*& rc : set.rayColliders) GeRayCollider::Free(rc);
     for (BaseObject*& op : owned) BaseObject::Free(op);
   }
 
@@ -68,7 +68,7 @@ struct Colliders {
   // restricted collider only counts the polygons marked in selectedPolygons.
   PolygonObject* Add(PolygonObject* op, const Matrix& mg = Matrix(), bool terminator = false, bool restricted = false) {
     op->SetMg(mg);
-    owned.push_back(op);
+    if (!terminator) owned.push_back(op);
     if (restricted) set.selectionColliders.Append(static_cast<Int32>(set.colliderObjects.GetCount()));
     set.colliderObjects.Append(op);
     GeRayCollider* rc = GeRayCollider::Alloc();
