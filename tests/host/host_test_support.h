@@ -48,9 +48,11 @@ struct HostRun {
   long peakKb = 0;  // peak resident memory of the program, when measured
 };
 
-// Runs the host program with the arguments (each quoted for the shell) and collects what it printed.
-inline HostRun RunHost(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
-  std::string command = std::string("'") + VANTOREL_HOST + "'";
+// Runs the host program with the arguments (each quoted for the shell) and collects what it printed. A prefix
+// of shell words (limits, a command that runs the program) may stand before it.
+inline HostRun RunHost(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                       const std::string& prefix = "") {
+  std::string command = prefix + "'" + VANTOREL_HOST + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   const auto outFile = scratch / "host.out", errFile = scratch / "host.err";
   command += " >'" + outFile.string() + "' 2>'" + errFile.string() + "' </dev/null";

@@ -16,22 +16,11 @@ namespace fs = std::filesystem;
 // reads without end runs out of address space instead of the machine's memory (AddressSanitizer reserves far
 // more address space than that, so its build goes without the bound).
 HostRun RunHostBounded(const std::vector<std::string>& args, const fs::path& scratch) {
-  std::string command;
+  std::string prefix;
 #if !defined(__SANITIZE_ADDRESS__)
-  command = "ulimit -v 8388608; ";
+  prefix = "ulimit -v 8388608; ";
 #endif
-  command += std::string("exec timeout -k 5 60 '") + VANTOREL_HOST + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  const auto outFile = scratch / "host.out", errFile = scratch / "host.err";
-  command += " >'" + outFile.string() + "' 2>'" + errFile.string() + "' </dev/null";
-  HostRun run;
-  const int raw = std::system(command.c_str());
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  run.out = ReadText(outFile);
-  run.err = ReadText(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
-  return run;
+  return RunHost(args, scratch, prefix + "exec timeout -k 5 60 ");
 }
 
 std::string Repeat(const std::string& s, int n) {
