@@ -48,7 +48,7 @@ Bool QPXVantorel::TraceBounceStep(BaseContainer& bc, PathTrace& trace, const Bou
                                   ColliderSet& colliders, const TraceParameters& parameters, EmitterSeeds& seeds) {
   Bounce b(bc, trace, inputs, colliders, parameters, seeds);
   b.reach = inputs.lengthMode == 1 ? 1e9 : trace.remainingLength;
-  const Int32 startTime = GeGetMilliSeconds();
+  const Float startTime = GeGetMilliSeconds();
 
   FindCandidate(b);
   if (!b.candidateFound) {
@@ -60,7 +60,7 @@ Bool QPXVantorel::TraceBounceStep(BaseContainer& bc, PathTrace& trace, const Bou
   }
 
   bc.SetFloat(vantorel::BounceStepTime,
-              bc.GetFloat(vantorel::BounceStepTime) + static_cast<Float>(GeGetMilliSeconds() - startTime));
+              bc.GetFloat(vantorel::BounceStepTime) + (GeGetMilliSeconds() - startTime));
 
   b.moveLength = (b.newPoint - lastCandidatePoint).GetLength();
   const MoveOutcome outcome = IsMoveAccepted(b) ? AcceptMove(b) : RejectMove(b);

@@ -279,3 +279,22 @@ TEST(BounceHit, OfTheHitsBeyondTheLengthTheNearestDecidesTheTerminatorRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The time statistic adds the host timer's milliseconds spent in each bounce, whatever the timer reads: a host
+// that has run for weeks reads more milliseconds than a 32-bit integer holds.
+TEST(BounceHit, TheTimeStatisticAddsOnlyTheTimeSpentInTheBounce) {
+  for (const Float now : {1000.0, 3.0e9, 1.0e12}) {
+    SCOPED_TRACE(now);
+    FreezeMilliSeconds(now);
+    Tracer t;
+    t.bc.SetInt32(vantorel::LengthMode, 1);
+    t.colliders.Add(MakeBoxRoom(5.0));
+    EXPECT_EQ(t.Trace(MakeEmitter(Vector(), kDown, 0.0, 3)).GetCount(), 4);
+    EXPECT_EQ(t.bc.GetFloat(vantorel::BounceStepTime), 0.0);  // the timer stood still
+  }
+  UnfreezeMilliSeconds();
+}
+
+}  // namespace
