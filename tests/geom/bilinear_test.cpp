@@ -269,13 +269,10 @@ TEST(InverseBilinear, RoundTripOfConvexQuadsAndTrianglesStoredAsQuads) {
                                                Vector(c[2].x, c[2].y, 0), Vector(c[3].x, c[3].y, 0), uv.x, uv.y);
       if (!VectorNear(back2, Vector(P2.x, P2.y, 0), tol)) ++misses2d;
 
-      const Vector n = rnd.UnitVector();
-      Vector e, f;
-      rnd.Basis(n, e, f);
-      const Vector o = rnd.InBox(10);
+      const TestRandom::Plane plane = rnd.RandomPlane(10);
       Vector Q[4];
-      for (int i = 0; i < 4; ++i) Q[i] = o + e * c[i].x + f * c[i].y;
-      const Vector P = o + e * P2.x + f * P2.y;
+      for (int i = 0; i < 4; ++i) Q[i] = plane.At(c[i]);
+      const Vector P = plane.At(P2);
       QuadInverseBilinearAnalytic(Q[0], Q[1], Q[2], Q[3], P, uv);
       if (!VectorNear(BilinearInterpolate(Q[0], Q[1], Q[2], Q[3], uv.x, uv.y), P, tol)) ++misses3d;
     }
@@ -333,12 +330,9 @@ TEST(InverseBilinear, PropertyRoundTrip) {
     EXPECT_TRUE(Vector2dNear(uv, Vector2d(u, v), 1e-9)) << trial;
 
     // The same quad laid into a random plane.
-    const Vector n = rnd.UnitVector();
-    Vector e, f;
-    rnd.Basis(n, e, f);
-    const Vector o = rnd.InBox(10);
+    const TestRandom::Plane plane = rnd.RandomPlane(10);
     Vector Q[4];
-    for (int i = 0; i < 4; ++i) Q[i] = o + e * c2[i].x + f * c2[i].y;
+    for (int i = 0; i < 4; ++i) Q[i] = plane.At(c2[i]);
     const Vector P = QuadPoint(Q[0], Q[1], Q[2], Q[3], u, v);
     QuadInverseBilinearAnalytic(Q[0], Q[1], Q[2], Q[3], P, uv);
     EXPECT_TRUE(Vector2dNear(uv, Vector2d(u, v), 1e-8)) << trial;

@@ -45,6 +45,17 @@ class TestRandom {
     u = Cross(n, seed).GetNormalized();
     v = Cross(n, u).GetNormalized();
   }
+  // A plane of random direction through a random point within half of the origin; lays 2D points into space.
+  struct Plane {
+    Vector o, e, f;
+    Vector At(const Vector2d& p) const { return o + e * p.x + f * p.y; }
+  };
+  Plane RandomPlane(Float half) {
+    Plane plane;
+    Basis(UnitVector(), plane.e, plane.f);
+    plane.o = InBox(half);
+    return plane;
+  }
 
  private:
   std::mt19937_64 gen_;
