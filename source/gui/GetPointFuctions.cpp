@@ -244,8 +244,9 @@ void CollectMatrixObject(BaseObject* source, BaseArray<BaseObject*>& clones, Bas
   AppendPiece(copy, SourceElementKind::MatrixClones, SourceElementKind::MatrixClones, clones, kinds, settings);
 }
 
-// The particle group a particle-geometry object shows: its linked group, or the system's first group.
-ParticleGroup* ShownGroup(BaseObject* source, BaseDocument* doc, ParticleSystem* system) {
+}  // namespace
+
+ParticleGroup* ShownParticleGroup(BaseObject* source, BaseDocument* doc, ParticleSystem* system) {
   if (source->GetType() == Oparticlegroup) return dynamic_cast<ParticleGroup*>(source);
   if (BaseList2D* linked = source->GetDataInstance()->GetLink(PARTICLEGEOMETRY_GROUP, doc))
     return dynamic_cast<ParticleGroup*>(linked);
@@ -253,8 +254,6 @@ ParticleGroup* ShownGroup(BaseObject* source, BaseDocument* doc, ParticleSystem*
   if (system->GetParticleGroups(nullptr, groups, 0, false) < 1 || groups.IsEmpty()) return nullptr;
   return groups[0];
 }
-
-}  // namespace
 
 Bool HasActiveDeformer(BaseObject* op) {
   if (!op) return false;
@@ -292,7 +291,7 @@ void CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObjec
   if ((type == Oparticlegroup || (type == Oparticlegeometry && !withObjects)) && AdmitsParticles(filter)) {
     BaseDocument* doc = source->GetDocument();
     ParticleSystem* system = GetParticleSystem(doc);
-    ParticleGroup* group = system ? ShownGroup(source, doc, system) : nullptr;
+    ParticleGroup* group = system ? ShownParticleGroup(source, doc, system) : nullptr;
     // The group copy keeps its own placement.
     if (group)
       AppendPiece(group->GetClone(COPYFLAGS_NO_HIERARCHY), SourceElementKind::Particles,

@@ -5,6 +5,9 @@
 
 #include "c4d.h"
 
+class ParticleGroup;
+class ParticleSystem;
+
 // The kind of one piece of collected geometry.
 struct SourceElementKind {
   enum : Int32 {
@@ -57,6 +60,10 @@ void CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObjec
 // nodeOnly, its following siblings. filter is the caller's value and is updated as the walk admits geometry.
 void CollectHierarchyGeometry(BaseObject* node, Int32& filter, BaseArray<BaseObject*>& clones,
                               BaseArray<Int32>& kinds, BaseContainer* settings, Int32 splineMode, Bool nodeOnly);
+
+// The particle group that a particle object stands for: a group itself, or the group a particle-geometry object
+// shows (its linked group, else the system's first group); null when there is none.
+ParticleGroup* ShownParticleGroup(BaseObject* source, BaseDocument* doc, ParticleSystem* system);
 
 // Does an enabled deformer (an object with the modifier info flag) act on the object: a sibling of it or of one of
 // its ancestors below the top level, or one of its direct children.

@@ -56,22 +56,11 @@ PointArrayList EmitterParticles(BaseObject* clone, const Matrix& toFrame) {
   return result;
 }
 
-// The group a particle copy stands for: the group itself, or the group a particle-geometry object shows (its
-// linked group, else the system's first group).
-ParticleGroup* GroupOf(BaseObject* clone, BaseDocument* doc, ParticleSystem* system) {
-  if (clone->GetType() == Oparticlegroup) return dynamic_cast<ParticleGroup*>(clone);
-  if (BaseList2D* linked = clone->GetDataInstance()->GetLink(PARTICLEGEOMETRY_GROUP, doc))
-    return dynamic_cast<ParticleGroup*>(linked);
-  BaseArray<ParticleGroup*> groups;
-  if (system->GetParticleGroups(nullptr, groups, 0, false) < 1 || groups.IsEmpty()) return nullptr;
-  return groups[0];
-}
-
 PointArrayList GroupParticles(BaseObject* clone, BaseDocument* doc, const Matrix& toFrame) {
   PointArrayList result;
   if (!doc) return result;
   ParticleSystem* system = GetParticleSystem(doc);
-  ParticleGroup* group = system ? GroupOf(clone, doc, system) : nullptr;
+  ParticleGroup* group = system ? ShownParticleGroup(clone, doc, system) : nullptr;
   if (!group) return result;
   PointArray points;
   CollectTPGroupParticlePositions(group, system, points, true);
