@@ -18,6 +18,7 @@
 #include <set>
 
 #include "c4d_primitives.h"
+#include "message_text.h"
 
 namespace {
 using json = nlohmann::ordered_json;
@@ -30,8 +31,7 @@ constexpr int kMaxDepth = 500;
 // lies 2d + 1 values deep (the top level, "objects", then "children" and the object per level), and nothing
 // inside an object goes more than 4 deeper (clones[i].matrix.offset), so no valid scene reaches this.
 constexpr size_t kMaxJsonDepth = 2 * kMaxDepth + 10;
-// Messages quote at most this many bytes of a value, a name or a key.
-constexpr size_t kExcerpt = 60;
+constexpr size_t kExcerpt = kMessageExcerpt;
 
 // A fault in the scene; carries the place and what is wrong. Caught at the entry points.
 struct SceneFault {
@@ -39,15 +39,7 @@ struct SceneFault {
   std::string what;
 };
 
-// The first kExcerpt bytes of s, cut before a character and not inside it, with "..." when s goes on.
-std::string Excerpt(const std::string& s, size_t most = kExcerpt) {
-  if (s.size() <= most) return s;
-  size_t cut = most;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;  // a UTF-8 continuation byte
-  return s.substr(0, cut) + "...";
-}
-
-std::string Quote(const std::string& s) { return "\"" + Excerpt(s) + "\""; }
+std::string Quote(const std::string& s) { return QuoteForMessage(s); }
 
 // Appends the JSON text of v until out holds about `most` bytes; false once it stopped short. Each level writes
 // at least one byte, so the recursion ends within `most` levels however deep v is.
