@@ -29,6 +29,26 @@ TEST(BounceHit, HitCloserThanBacktrackIsRejectedAndTheNextRayLeavesFromTheEmitte
   }
 }
 
+TEST(BounceHit, AMoveExactlyBacktrackLongIsTaken) {
+  // Straight down onto the floor with Backtrack 0.25: the candidate lies 0.25 above the floor, so the first move
+  // is the height less 0.25 (exact in binary). A move of at least Backtrack is a path point; a shorter one is
+  // rejected, and the mirrored ray, meeting nothing, runs the whole length up from the rejected candidate.
+  struct Row {
+    Float height;
+    std::vector<Vector> expected;
+  };
+  const Float length = 5.0;
+  for (const Row& row : {Row{0.75, {Vector(0, 0.75, 0), Vector(0, 0.25, 0), Vector(0, 4.75, 0)}},
+                         Row{0.5, {Vector(0, 0.5, 0), Vector(0, 0.25, 0), Vector(0, 5.0, 0)}},
+                         Row{0.49, {Vector(0, 0.49, 0), Vector(0, 0.25 + length, 0)}}}) {
+    SCOPED_TRACE(row.height);
+    Tracer t;
+    t.bc.SetFloat(vantorel::Backtrack, 0.25);
+    t.colliders.Add(Floor());
+    ExpectPath(t.Trace(MakeEmitter(Vector(0, row.height, 0), kDown, length)), row.expected, 1e-12);
+  }
+}
+
 TEST(BounceHit, RejectedFirstMoveSpendsOneCount) {
   // Between floor and ceiling of the room, 0.05 above the floor: the first move is rejected and costs a count.
   Tracer t;
