@@ -91,6 +91,30 @@ TEST(Budget, LengthAndCountExamples) {
   }
 }
 
+TEST(Budget, ANegativeCountGrowthIsCutTowardZeroBeforeItIsAdded) {
+  // Count 5, CountGrowth 3, half a second before the start, w = 0.5: the growth -1.5 (weighted in the Growth
+  // row: -0.75) is cut toward zero first, so the count falls by less than the growth's fraction would take.
+  BudgetParameters p;
+  p.count = 5;
+  p.countGrowth = 3;
+  p.lengthMode = 1;
+  const struct {
+    Int32 mode;
+    Int32 count;
+  } rows[] = {
+      {0, 4},  // trunc(5 + trunc(-1.5)); cut only once it would be trunc(3.5) = 3
+      {1, 1},  // trunc(2.5 + trunc(-1.5))
+      {3, 5},  // trunc(5 + trunc(-0.75)); cut only once it would be trunc(4.25) = 4
+      {2, 4},
+      {4, 4},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mode);
+    p.fieldMultiply = r.mode;
+    EXPECT_EQ(BudgetFor(p, -0.5, 0.5).endCount, r.count);
+  }
+}
+
 TEST(Budget, OffsetModeTruncatesTheSumOfTheRateAndTheWeightedOffset) {
   BudgetParameters p;
   p.countOffset = 1;

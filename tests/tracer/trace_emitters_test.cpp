@@ -134,4 +134,29 @@ TEST_F(BuildTrace, BuildPathsBouncesOffTheChildGeometry) {
   ExpectPath(paths[0], Transformed(~mg, world), 1e-9);
 }
 
+TEST_F(BuildTrace, ANegativeFractionalCountGrowthIsCutTowardZeroBeforeTheCount) {
+  // Count 5 growing by 3 a second, half a second before the document's start: the growth of -1.5 bounces is cut
+  // to -1 before it is added, so the path takes 4 bounces in the room (not trunc(3.5) = 3). Without a field every
+  // weight is 1, so each FieldMultiply row gives the same count.
+  const Matrix mg = MatrixMove(Vector(0.3, -0.2, 0.1)) * MatrixRotY(0.7) * MatrixRotX(-0.3);
+  op->SetMg(mg);
+  PolygonObject* room = MakeBoxRoom(5.0);
+  doc->InsertObject(room, op);
+  room->SetMg(Matrix());
+  doc->SetTime(BaseTime(0.0));
+  bc->SetTime(vantorel::TimeOffset, BaseTime(-0.5));
+  bc->SetInt32(vantorel::LengthMode, 1);
+  bc->SetInt32(vantorel::Count, 5);
+  bc->SetInt32(vantorel::CountGrowth, 3);
+  bc->SetFloat(vantorel::RandomAngle, 0.0);
+  const auto world = MirrorPathInBox(Vector(-5), Vector(5), mg.off, mg.v3, 0.1, 1, 0.0, 4);
+  for (const Int32 multiply : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(multiply);
+    bc->SetInt32(vantorel::FieldMultiply, multiply);
+    const PathList paths = gen->BuildPaths(op, doc);
+    ASSERT_EQ(paths.GetCount(), 1);
+    ExpectPath(paths[0], Transformed(~mg, world), 1e-9);
+  }
+}
+
 }  // namespace
