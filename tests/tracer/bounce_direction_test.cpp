@@ -660,6 +660,38 @@ TEST(BounceDirection, RandomDeviationTakesTheFirstLaterAttemptThatLeavesTheWall)
   EXPECT_EQ(found[2], 2);
 }
 
+TEST(BounceDirection, RandomDeviationStopsAtTheFifthShortMove) {
+  // 0.05 above the floor heading down-right: the move is rejected and counts as short. Up to the fourth short
+  // move in a row the mirror (1, 1, 0) is deviated at random, from the fifth on it is kept and no draw is taken.
+  // The next bounce meets nothing and runs the remaining 100 along the new direction.
+  const Float u = 0.5;
+  const Vector at(0, 0.05, 0);
+  const Vector mirrored = Vector(1, 1, 0).GetNormalized();
+  Vector turned;
+  ASSERT_LT(FirstAttemptLeaving(1, u, mirrored, kUp, turned), 6);
+  ASSERT_GT((turned - mirrored).GetLength(), 0.05);
+  Int64 afterDraws = 1;
+  for (int i = 0; i < 3; ++i) RandomNext01(afterDraws);
+  struct Row {
+    Int32 shortMovesBefore;  // the rejected move adds one
+    bool deviates;
+  };
+  for (const Row& row : {Row{3, true}, Row{4, false}, Row{5, false}}) {
+    SCOPED_TRACE(row.shortMovesBefore + 1);
+    HandBounce h;
+    h.Start({Vector(-1, 0.5, 0), at}, at, Vector(1, -1, 0));
+    h.t.bc.SetFloat(vantorel::RandomAngle, u);
+    h.t.colliders.Add(MakePlane(Vector(), kUp));
+    h.t.vantorel.shortMoveCount = row.shortMovesBefore;
+    ASSERT_TRUE(h.Run());
+    ASSERT_EQ(h.trace.path.GetCount(), 2);
+    EXPECT_EQ(h.t.vantorel.shortMoveCount, row.shortMovesBefore + 1);
+    EXPECT_EQ(h.t.seeds.seedA, row.deviates ? afterDraws : 1);
+    EXPECT_FALSE(h.Run());
+    ExpectPath(h.trace.path, {Vector(-1, 0.5, 0), at, at + (row.deviates ? turned : mirrored) * 100.0}, 1e-9);
+  }
+}
+
 TEST(BounceDirection, SurfaceProbeKeepsTheFirstDirectionBeyondOneAndAHalfBacktracks) {
   // As in the probe test above, with the ceiling just below or just above 1.5 Backtrack of free space upwards:
   // below, the probe down (5.1 units of space) decides; above, the first direction is kept unprobed.
