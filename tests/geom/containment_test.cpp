@@ -59,6 +59,10 @@ TEST(CornerBisector, Table) {
       {"lengths not given", {1, 0, 0}, {0, 1, 0}, 0, 0, {h, h, 0}},
       {"lengths given", {2, 0, 0}, {0, 3, 0}, 2, 3, {h, h, 0}},
       {"unit lengths: edge normals averaged", {1, 0, 0}, {0, 1, 0}, 1, 1, {-h, -h, 0}},
+      // Only both lengths 1 average the edge normals; one unit length beside another is an ordinary length.
+      {"first length 1, second not given", {1, 0, 0}, {0, 1, 0}, 1, 0, {h, h, 0}},
+      {"first not given, second length 1", {1, 0, 0}, {0, 1, 0}, 0, 1, {h, h, 0}},
+      {"first length 1, second length 2", {1, 0, 0}, {0, 2, 0}, 1, 2, {h, h, 0}},
       {"parallel edges", {1, 0, 0}, {1, 0, 0}, 0, 0, {0, 1, 0}},
       {"opposite edges", {1, 0, 0}, {-1, 0, 0}, 0, 0, {0, -1, 0}},
       // Edge normals that cancel: the first one is answered as it is, not normalised.
