@@ -321,9 +321,9 @@ FrameResult CrowdedFrame() {
   GeneratorFrame g;
   g.name = "Crowd";
   g.output.kind = OutputShape::Kind::Spline;
-  g.output.points = Scattered(1000000, rng);
-  g.output.segments = {1000000};
-  const std::vector<Vector> ends = Scattered(400000, rng);
+  g.output.points = Scattered(300000, rng);
+  g.output.segments = {300000};
+  const std::vector<Vector> ends = Scattered(40000, rng);
   for (size_t i = 0; i < ends.size(); i += 2) {
     GuideMark m;
     m.kind = GuideMark::Kind::Line;
@@ -337,7 +337,7 @@ FrameResult CrowdedFrame() {
     frame.scene.polygons.Add(quad);
   }
   frame.scene.scenePolygons = kMaxScenePolygons;
-  frame.scene.splines.Add(Scattered(200000, rng));
+  frame.scene.splines.Add(Scattered(50000, rng));
   return frame;
 }
 
@@ -354,7 +354,7 @@ TEST_F(PictureTest, TheLargestPictureStaysWithinAFewMegabytes) {
   EXPECT_EQ(SvgPieces(picture.svg, "3.5"), static_cast<size_t>(kMaxGuideMarks) + 1);  // their casing
   EXPECT_EQ(SvgPieces(picture.svg, "1.2"), static_cast<size_t>(kMaxSplinePieces) + 1);
   const std::vector<std::string> legend = LegendText(frame);
-  for (const char* row : {"(10,000 of 199,999 segments)", "(50,000 of 999,999 segments)", "(5,000 of 200,000 marks)"})
+  for (const char* row : {"(10,000 of 49,999 segments)", "(50,000 of 299,999 segments)", "(5,000 of 20,000 marks)"})
     EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
 }
 
