@@ -564,6 +564,7 @@ std::vector<std::string> Wrap(cairo_t* cr, const std::string& text, double width
       for (size_t n = Utf8Length(word, 0); cut + n < word.size() && (cut == 0 || fits(word.substr(0, cut + n)));
            n = Utf8Length(word, cut))
         cut += std::max<size_t>(n, 1);
+      if (cut == 0) cut = word.size();  // a single character wider than a line
       lines.push_back(word.substr(0, cut));
       word.erase(0, cut);
     }
