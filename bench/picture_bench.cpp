@@ -1,5 +1,5 @@
-// Pictures of a frame: drawing a long path, and collecting and drawing a mesh with more polygons than a picture
-// shows.
+// Pictures of a frame: drawing a long path, a frame crowded with everything a picture thins, and collecting and
+// drawing a mesh with more polygons than a picture shows. The sizes of the PNG and SVG files are counters.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -12,28 +12,57 @@
 
 namespace {
 
+std::mt19937 rng(7);
+std::uniform_real_distribution<double> x(-300, 300), y(-200, 200), z(-400, 400);
+Vector InBox() { return Vector(x(rng), y(rng), z(rng)); }
+
 // One path of `points` points bouncing about a box, as a generator's output.
 FrameResult LongPath(Int32 points) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<double> x(-300, 300), y(-200, 200), z(-400, 400);
   FrameResult frame;
   GeneratorFrame g;
   g.name = "Path";
   g.output.kind = OutputShape::Kind::Spline;
-  for (Int32 i = 0; i < points; ++i) g.output.points.emplace_back(x(rng), y(rng), z(rng));
+  for (Int32 i = 0; i < points; ++i) g.output.points.push_back(InBox());
   g.output.segments = {points};
   frame.generators.push_back(g);
   return frame;
 }
 
-void BM_DrawLongPath(benchmark::State& state) {
-  const FrameResult frame = LongPath(static_cast<Int32>(state.range(0)));
+void Draw(benchmark::State& state, const FrameResult& frame) {
   Picture picture;
   std::string error;
   for (auto _ : state) benchmark::DoNotOptimize(DrawFrame(frame, ViewKind::Perspective, picture, error));
+  state.counters["svg_MB"] = picture.svg.size() / 1e6;
+  state.counters["png_MB"] = picture.png.size() / 1e6;
+}
+
+void BM_DrawLongPath(benchmark::State& state) {
+  Draw(state, LongPath(static_cast<Int32>(state.range(0))));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_DrawLongPath)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawLongPath)->Arg(1000)->Arg(50000)->Arg(1500000)->Unit(benchmark::kMillisecond);
+
+// A frame with the most scene polygons a picture draws, a path of a million points, and scene splines and white
+// guide lines (cased) far beyond what a picture draws: the largest picture there is.
+void BM_DrawCrowdedFrame(benchmark::State& state) {
+  FrameResult frame = LongPath(1000000);
+  for (Int32 i = 0; i < 200000; ++i) {
+    GuideMark m;
+    m.kind = GuideMark::Kind::Line;
+    m.a = InBox(), m.b = InBox(), m.color = Vector(1, 1, 1);
+    frame.generators[0].guides.push_back(m);
+  }
+  for (Int64 i = 0; i < kMaxScenePolygons; ++i) {
+    const Vector quad[4] = {InBox(), InBox(), InBox(), InBox()};
+    frame.scene.polygons.Add(quad);
+  }
+  frame.scene.scenePolygons = kMaxScenePolygons;
+  std::vector<Vector> spline;
+  for (Int32 i = 0; i < 200000; ++i) spline.push_back(InBox());
+  frame.scene.splines.Add(spline);
+  Draw(state, frame);
+}
+BENCHMARK(BM_DrawCrowdedFrame)->Unit(benchmark::kMillisecond);
 
 // A plane primitive of n x n segments, its cache built as the host does.
 struct DenseMesh {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <span>
 
+#include "message_text.h"
 #include "run_output.h"
 
 bool ParseView(const std::string& name, ViewKind& view) {
@@ -185,6 +186,22 @@ class LineMask {
   int x0_ = std::numeric_limits<int>::max(), y0_ = std::numeric_limits<int>::max(), x1_ = -1, y1_ = -1;
 };
 
+// The line pieces of a polyline of n points: a lone point is one piece too (it is drawn as a dot).
+Int64 PieceCount(size_t n) { return n > 1 ? static_cast<Int64>(n) - 1 : static_cast<Int64>(n); }
+
+// Of `total` things in a row, those whose place is a multiple of the stride: spread evenly, and at most `most`.
+struct Thinning {
+  Int64 total = 0, stride = 1;
+  Thinning() = default;
+  Thinning(Int64 count, Int64 most) : total(count), stride(count > most ? (count + most - 1) / most : 1) {}
+  Int64 drawn() const { return (total + stride - 1) / stride; }
+  bool thinned() const { return stride > 1; }
+  bool Keeps(Int64 place) const { return place % stride == 0; }
+  // The first place at or after `from` that is kept.
+  Int64 NextKept(Int64 from) const { return (from + stride - 1) / stride * stride; }
+};
+
+
 struct Drawing {
   cairo_t* cr;
   const Camera& cam;
@@ -199,6 +216,9 @@ struct Drawing {
     if (!cam.Project(p, x, y)) return false;
     px = cx + x * scale;
     py = cy - y * scale;
+    // The SVG picture writes every coordinate as text: a quarter of a pixel (which the drawing library holds
+    // exactly, and so writes in few digits) is as fine as can be seen, and keeps the file small.
+    if (!mask) px = std::round(px * 4.0) / 4.0, py = std::round(py * 4.0) / 4.0;
     return true;
   }
   void SetWidth(double w) {
@@ -258,6 +278,17 @@ struct Drawing {
       else if (!masked) cairo_close_path(cr);
     }
   }
+  // Adds the pieces of an open polyline that the thinning keeps; `first` is the place of its first piece among
+  // all that the thinning counts. Kept pieces of a thinned polyline go out one by one.
+  void Pieces(std::span<const Vector> pts, Int64 first, const Thinning& thinning) {
+    if (!thinning.thinned()) {
+      Polyline(pts, false);
+      return;
+    }
+    const Int64 n = PieceCount(pts.size());
+    for (Int64 j = thinning.NextKept(first) - first; j < n; j += thinning.stride)
+      Polyline(pts.subspan(static_cast<size_t>(j), std::min<size_t>(2, pts.size() - static_cast<size_t>(j))), false);
+  }
   // Draws what was added since the last flush.
   void Flush() {
     if (mask) mask->Paint(cr);
@@ -267,8 +298,15 @@ struct Drawing {
   }
 };
 
+// A colour with its parts within 0 to 1 (what is not a number counts as 0).
+Vector Clamped(const Vector& c) {
+  auto part = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+  return Vector(part(c.x), part(c.y), part(c.z));
+}
+
 void SetColor(cairo_t* cr, const Vector& c, double alpha = 1.0) {
-  cairo_set_source_rgba(cr, std::clamp(c.x, 0.0, 1.0), std::clamp(c.y, 0.0, 1.0), std::clamp(c.z, 0.0, 1.0), alpha);
+  const Vector v = Clamped(c);
+  cairo_set_source_rgba(cr, v.x, v.y, v.z, alpha);
 }
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -278,6 +316,66 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 
 const Vector kWireColor(0.72, 0.74, 0.78);
 const Vector kSceneSplineColor(0.35, 0.35, 0.35);
+const Vector kPaper(1, 1, 1), kLegendPaper(0.97, 0.97, 0.97);
+// Lines, dots and squares whose colour hardly stands out from what they are drawn on get a dark casing this wide
+// on each side: white guides on the white picture, yellow paths.
+const Vector kCasingColor(0.2, 0.2, 0.2);
+constexpr double kCasing = 1.0;
+// Below this contrast with the paper a colour counts as faint (1 is the paper's own colour; black on white is 21).
+constexpr double kMinContrast = 1.5;
+constexpr double kStartDotRadius = 3.0, kHandleSize = 5.0;
+
+// The relative luminance of a display colour, from 0 (black) to 1 (white).
+double Luminance(const Vector& color) {
+  const Vector c = Clamped(color);
+  auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * linear(c.x) + 0.7152 * linear(c.y) + 0.0722 * linear(c.z);
+}
+
+bool Faint(const Vector& color, const Vector& paper) {
+  const double a = Luminance(color) + 0.05, b = Luminance(paper) + 0.05;
+  return std::max(a, b) / std::min(a, b) < kMinContrast;
+}
+
+// Strokes what `add` puts into the drawing, in the colour and width given; a colour faint on the picture's paper is
+// cased in a darker one first.
+template <class Add>
+void Stroke(Drawing& d, const Vector& color, double width, Add&& add) {
+  if (Faint(color, kPaper)) {
+    d.SetWidth(width + 2 * kCasing);
+    SetColor(d.cr, kCasingColor);
+    add();
+    d.Flush();
+  }
+  d.SetWidth(width);
+  SetColor(d.cr, color);
+  add();
+  d.Flush();
+}
+
+// A filled dot (the start of a path) or square (a guide point) centred at (x, y), cased when faint on the paper.
+void Dot(cairo_t* cr, double x, double y, double radius, const Vector& color, const Vector& paper) {
+  cairo_new_path(cr);
+  if (Faint(color, paper)) {
+    SetColor(cr, kCasingColor);
+    cairo_arc(cr, x, y, radius + kCasing, 0, 2 * PI);
+    cairo_fill(cr);
+  }
+  SetColor(cr, color);
+  cairo_arc(cr, x, y, radius, 0, 2 * PI);
+  cairo_fill(cr);
+}
+void Square(cairo_t* cr, double x, double y, double size, const Vector& color, const Vector& paper) {
+  cairo_new_path(cr);
+  if (Faint(color, paper)) {
+    SetColor(cr, kCasingColor);
+    cairo_rectangle(cr, x - size * 0.5 - kCasing, y - size * 0.5 - kCasing, size + 2 * kCasing, size + 2 * kCasing);
+    cairo_fill(cr);
+  }
+  SetColor(cr, color);
+  cairo_rectangle(cr, x - size * 0.5, y - size * 0.5, size, size);
+  cairo_fill(cr);
+}
 
 // 6000000 as "6,000,000".
 std::string Grouped(Int64 n) {
@@ -293,20 +391,93 @@ std::string Grouped(Int64 n) {
 std::string Ordinal(Int64 n) {
   const Int64 tens = n % 100, ones = n % 10;
   const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
-  return std::to_string(n) + suffix;
+  return Grouped(n) + suffix;
+}
+
+// The length of the well-formed UTF-8 character at s[at], or 0 when the bytes there are none.
+size_t Utf8Length(const std::string& s, size_t at) {
+  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  const unsigned lead = byte(at);
+  const auto follows = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(i) >= lo && byte(i) <= hi; };
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return follows(at + 1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
+    return follows(at + 1, lo, hi) && follows(at + 2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
+    return follows(at + 1, lo, hi) && follows(at + 2) && follows(at + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A name from the scene as the legend shows it: control bytes and bytes that are no UTF-8 spelled out (the
+// drawing library refuses such text), and cut to what a message quotes.
+std::string LegendName(const std::string& name) {
+  const std::string escaped = EscapeControls(name);
+  std::string valid;
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t n = Utf8Length(escaped, i);
+    if (n == 0) {
+      static const char kHex[] = "0123456789ABCDEF";
+      const auto b = static_cast<unsigned char>(escaped[i++]);
+      valid += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+      continue;
+    }
+    valid.append(escaped, i, n);
+    i += n;
+  }
+  return Excerpt(valid);
 }
 
 // One row of the legend: its text and what its swatch shows.
 struct LegendRow {
-  enum class Swatch { None, Line, DashedLine, Square };
+  enum class Swatch { None, Line, DashedLine, Square, Dot };
   std::string text;
   Swatch swatch = Swatch::None;
   Vector color;
   double width = 1.0;
 };
 
-std::vector<LegendRow> Legend(const FrameResult& frame,
-                              const std::vector<std::pair<const GeneratorFrame*, std::vector<Polyline>>>& outputs) {
+// What one picture draws of a frame, and the thinning that bounds it.
+struct Contents {
+  std::vector<std::pair<const GeneratorFrame*, std::vector<Polyline>>> outputs;
+  Thinning paths;    // line pieces of the output paths
+  Thinning starts;   // start markers, one for each path with a point
+  Thinning splines;  // line pieces of the scene splines
+  Thinning guides;   // guide marks
+};
+
+Contents Gather(const FrameResult& frame) {
+  Contents c;
+  Int64 pieces = 0, paths = 0, guides = 0, splinePieces = 0;
+  for (const GeneratorFrame& g : frame.generators) {
+    std::vector<Polyline> lines;
+    OutputPolylines(g.output, lines);
+    for (const Polyline& l : lines) {
+      pieces += PieceCount(l.points.size());
+      paths += l.points.empty() ? 0 : 1;
+    }
+    guides += static_cast<Int64>(g.guides.size());
+    c.outputs.emplace_back(&g, std::move(lines));
+  }
+  for (size_t i = 0; i < frame.scene.splines.size(); ++i) splinePieces += PieceCount(frame.scene.splines[i].size());
+  c.paths = Thinning(pieces, kMaxPathPieces);
+  c.starts = Thinning(paths, kMaxStartMarks);
+  c.splines = Thinning(splinePieces, kMaxSplinePieces);
+  c.guides = Thinning(guides, kMaxGuideMarks);
+  return c;
+}
+
+// The two rows that say how a kind of line was thinned, when it was.
+void AddThinning(std::vector<LegendRow>& rows, const Thinning& t, const std::string& what, const std::string& unit) {
+  if (!t.thinned()) return;
+  rows.push_back({what + " thinned: every " + Ordinal(t.stride) + " " + unit + " drawn", LegendRow::Swatch::None, Vector(), 1.0});
+  rows.push_back({"(" + Grouped(t.drawn()) + " of " + Grouped(t.total) + " " + unit + "s)", LegendRow::Swatch::None, Vector(), 1.0});
+}
+
+std::vector<LegendRow> Legend(const FrameResult& frame, const Contents& contents) {
   std::vector<LegendRow> rows;
   const SceneLines& scene = frame.scene;
   if (!scene.polygons.empty() || scene.scenePolygons > 0)
@@ -321,44 +492,198 @@ std::vector<LegendRow> Legend(const FrameResult& frame,
     rows.push_back({"(" + Grouped(drawn) + " of " + Grouped(scene.scenePolygons) + ")", LegendRow::Swatch::None, Vector(), 1.0});
   }
   if (!scene.splines.empty()) rows.push_back({"scene splines", LegendRow::Swatch::DashedLine, kSceneSplineColor, 1.2});
-  bool handles = false, guideLines = false;
-  Vector handleColor, lineColor;
-  for (const auto& [g, lines] : outputs) {
+  AddThinning(rows, contents.splines, "scene splines", "segment");
+  bool handles = false, guideLines = false, starts = false;
+  Vector handleColor, lineColor, startColor;
+  for (const auto& [g, lines] : contents.outputs) {
     const Int32 segments = static_cast<Int32>(lines.size());
     const Vector c = lines.empty() ? DefaultSplineColor() : lines.front().color;
     const Int32 points = CountOutputPoints(g->output);
-    rows.push_back({"\"" + g->name + "\": " + std::to_string(segments) + (segments == 1 ? " path, " : " paths, ") +
-                        std::to_string(points) + (points == 1 ? " point" : " points"),
+    rows.push_back({"\"" + LegendName(g->name) + "\": " + Grouped(segments) + (segments == 1 ? " path, " : " paths, ") +
+                        Grouped(points) + (points == 1 ? " point" : " points"),
                     LegendRow::Swatch::Line, c, 2.0});
+    for (const Polyline& l : lines)
+      if (!starts && !l.points.empty()) starts = true, startColor = l.color;
     for (const GuideMark& m : g->guides) {
       bool& seen = m.kind == GuideMark::Kind::Line ? guideLines : handles;
       if (!seen) (m.kind == GuideMark::Kind::Line ? lineColor : handleColor) = m.color;
       seen = true;
     }
   }
+  if (starts) rows.push_back({"start of a path", LegendRow::Swatch::Dot, startColor, 2.0});
+  AddThinning(rows, contents.paths, "paths", "segment");
+  AddThinning(rows, contents.starts, "start marks", "path");
   if (handles) rows.push_back({"guide points (Draw)", LegendRow::Swatch::Square, handleColor, 1.0});
   if (guideLines) rows.push_back({"guide lines (Draw)", LegendRow::Swatch::Line, lineColor, 1.5});
+  AddThinning(rows, contents.guides, "guides", "mark");
   return rows;
 }
 
-std::vector<std::pair<const GeneratorFrame*, std::vector<Polyline>>> Outputs(const FrameResult& frame) {
-  std::vector<std::pair<const GeneratorFrame*, std::vector<Polyline>>> outputs;
-  for (const GeneratorFrame& g : frame.generators) {
-    std::vector<Polyline> lines;
-    OutputPolylines(g.output, lines);
-    outputs.emplace_back(&g, std::move(lines));
-  }
-  return outputs;
+// The legend's place on the picture: on the right, below the top margin, at most down to the bottom margin.
+constexpr double kLegendX = kWidth - kLegendWidth + 10, kLegendTextWidth = kLegendWidth - 30;
+constexpr double kLegendPad = 8.0, kLegendBottom = kHeight - 12.0;
+constexpr double kTitleSize = 14.0, kRowSize = 11.5, kRowHeight = 20.0, kWrapHeight = 15.0, kSwatchWidth = 32.0;
+
+// The drawing library's text metrics without hinting, so that the PNG, the SVG and a measure of the legend's
+// layout agree on how wide a text is.
+void SetLegendFont(cairo_t* cr, double size) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, size);
 }
 
-// Draws the whole picture on a surface of kWidth x kHeight; with a mask, solid lines go through it.
-void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view, LineMask* mask) {
-  const auto outputs = Outputs(frame);
-  // Everything that is drawn, for the bounds.
+double TextWidth(cairo_t* cr, const std::string& text) {
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  return std::max(e.x_advance, e.x_bearing + e.width);
+}
+
+// The text broken into lines no wider than `width`: at spaces, and inside a word too long for a line of its own
+// (between its characters). Nothing of the text is left out.
+std::vector<std::string> Wrap(cairo_t* cr, const std::string& text, double width) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto fits = [&](const std::string& s) { return TextWidth(cr, s) <= width; };
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t space = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, space - at);
+    at = space + 1;
+    if (!line.empty() && fits(line + " " + word)) {
+      line += " " + word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(line);
+    // A word too wide for a line: as many whole characters as fit (at least one) on each.
+    while (!fits(word)) {
+      size_t cut = 0;
+      for (size_t n = Utf8Length(word, 0); cut + n < word.size() && (cut == 0 || fits(word.substr(0, cut + n)));
+           n = Utf8Length(word, cut))
+        cut += std::max<size_t>(n, 1);
+      if (cut == 0) cut = word.size();  // a single character wider than a line
+      lines.push_back(word.substr(0, cut));
+      word.erase(0, cut);
+    }
+    line = word;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+struct LegendLine {
+  std::string text;
+  double x, baseline, size;
+  TextBox ink;
+};
+struct LaidOutLegend {
+  TextBox box;
+  std::vector<LegendLine> lines;
+  std::vector<std::pair<const LegendRow*, double>> swatches;  // each with the height of its middle
+};
+
+// Places the title and the rows, wrapped to the legend's width; rows that do not fit above the picture's bottom
+// are counted in a last line instead.
+LaidOutLegend LayOutLegend(cairo_t* cr, const std::string& title, const std::vector<LegendRow>& rows) {
+  LaidOutLegend out;
+  auto place = [&](const std::string& text, double x, double baseline, double size) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    const TextBox ink{x + e.x_bearing, baseline + e.y_bearing, x + e.x_bearing + e.width, baseline + e.y_bearing + e.height};
+    out.lines.push_back({text, x, baseline, size, ink});
+  };
+  SetLegendFont(cr, kTitleSize);
+  double y = kMargin + 12;
+  for (const std::string& line : Wrap(cr, title, kLegendTextWidth)) place(line, kLegendX, y, kTitleSize), y += 18;
+  SetLegendFont(cr, kRowSize);
+  y += 6;
+  const double rowX = kLegendX + kSwatchWidth, rowWidth = kLegendTextWidth - kSwatchWidth;
+  const double lastBaseline = kLegendBottom - 14;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<std::string> lines = Wrap(cr, rows[r].text, rowWidth);
+    const double end = y + kWrapHeight * (lines.size() - 1);
+    // The last line left must hold the count of the rows not shown, unless this is the last row.
+    if (end > lastBaseline || (r + 1 < rows.size() && end + kRowHeight > lastBaseline)) {
+      const size_t rest = rows.size() - r;
+      for (const std::string& line : Wrap(cr, "... and " + Grouped(static_cast<Int64>(rest)) + " more rows", rowWidth))
+        place(line, rowX, y, kRowSize), y += kWrapHeight;
+      y += kRowHeight - kWrapHeight;
+      break;
+    }
+    out.swatches.emplace_back(&rows[r], y - 4);
+    for (const std::string& line : lines) place(line, rowX, y, kRowSize), y += kWrapHeight;
+    y += kRowHeight - kWrapHeight;
+  }
+  const double last = out.lines.back().baseline;
+  out.box = {kLegendX - kLegendPad, kMargin - kLegendPad, kLegendX + kLegendTextWidth + kLegendPad, last + 14};
+  return out;
+}
+
+void DrawSwatch(cairo_t* cr, const LegendRow& row, double sy) {
+  const double x0 = kLegendX, x1 = kLegendX + 24;
+  auto line = [&](double width, bool dashed) {
+    cairo_new_path(cr);
+    cairo_set_line_width(cr, width);
+    if (dashed) cairo_set_dash(cr, kDash.data(), 2, 0.0);
+    cairo_move_to(cr, x0, sy);
+    cairo_line_to(cr, x1, sy);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+  };
+  const bool faint = Faint(row.color, kLegendPaper);
+  switch (row.swatch) {
+    case LegendRow::Swatch::None: break;
+    case LegendRow::Swatch::Line:
+    case LegendRow::Swatch::DashedLine:
+      if (faint) SetColor(cr, kCasingColor), line(row.width + 2 * kCasing, row.swatch == LegendRow::Swatch::DashedLine);
+      SetColor(cr, row.color);
+      line(row.width, row.swatch == LegendRow::Swatch::DashedLine);
+      break;
+    case LegendRow::Swatch::Square: Square(cr, (x0 + x1) * 0.5, sy, kHandleSize, row.color, kLegendPaper); break;
+    case LegendRow::Swatch::Dot:
+      // The start of a short path.
+      if (faint) SetColor(cr, kCasingColor), line(row.width + 2 * kCasing, false);
+      SetColor(cr, row.color);
+      line(row.width, false);
+      Dot(cr, x0, sy, kStartDotRadius, row.color, kLegendPaper);
+      break;
+  }
+}
+
+std::string Title(const FrameResult& frame, ViewKind view) {
+  return "frame " + std::to_string(frame.frame) + " \u00b7 " + ViewName(view) + " view";
+}
+
+void DrawLegend(cairo_t* cr, const FrameResult& frame, const Contents& contents, ViewKind view) {
+  const std::vector<LegendRow> rows = Legend(frame, contents);
+  const LaidOutLegend legend = LayOutLegend(cr, Title(frame, view), rows);
+  const TextBox& b = legend.box;
+  cairo_new_path(cr);
+  SetColor(cr, kLegendPaper);
+  cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
+  cairo_set_line_width(cr, 1.0);
+  cairo_stroke(cr);
+  for (const auto& [row, sy] : legend.swatches) DrawSwatch(cr, *row, sy);
+  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  for (const LegendLine& line : legend.lines) {
+    cairo_set_font_size(cr, line.size);
+    cairo_move_to(cr, line.x, line.baseline);
+    cairo_show_text(cr, line.text.c_str());
+  }
+}
+
+// The camera and the scale that fit everything the frame holds into the drawing area left of the legend.
+Drawing Fit(cairo_t* cr, const FrameResult& frame, const Contents& contents, ViewKind view, LineMask* mask,
+            Camera& cam) {
   auto forEachPoint = [&](auto&& visit) {
     for (const Vector& p : frame.scene.polygons.Points()) visit(p);
     for (const Vector& p : frame.scene.splines.Points()) visit(p);
-    for (const auto& [g, lines] : outputs) {
+    for (const auto& [g, lines] : contents.outputs) {
       for (const auto& l : lines)
         for (const Vector& p : l.points) visit(p);
       for (const GuideMark& m : g->guides) {
@@ -375,9 +700,8 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view, LineMask* mask)
     hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
   });
   if (!(lo.x <= hi.x)) lo = hi = Vector();
-  const Camera cam = MakeCamera(view, lo, hi);
+  cam = MakeCamera(view, lo, hi);
 
-  // Fit the projected bounds into the drawing area left of the legend.
   double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
   forEachPoint([&](const Vector& p) {
     double x = 0, y = 0;
@@ -389,10 +713,117 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view, LineMask* mask)
   const double spanX = std::max(maxX - minX, 1e-9), spanY = std::max(maxY - minY, 1e-9);
   double scale = std::min(areaW / spanX, areaH / spanY);
   if (maxX - minX < 1e-9 && maxY - minY < 1e-9) scale = 1.0;
-  Drawing d{cr, cam, scale, kMargin + areaW * 0.5 - (minX + maxX) * 0.5 * scale,
-            kMargin + areaH * 0.5 + (minY + maxY) * 0.5 * scale, mask};
+  return Drawing{cr, cam, scale, kMargin + areaW * 0.5 - (minX + maxX) * 0.5 * scale,
+                 kMargin + areaH * 0.5 + (minY + maxY) * 0.5 * scale, mask};
+}
 
-  cairo_set_source_rgb(cr, 1, 1, 1);
+void DrawSceneSplines(Drawing& d, const FrameResult& frame, const Thinning& thinning) {
+  d.SetWidth(1.2);
+  SetColor(d.cr, kSceneSplineColor);
+  d.dashed = true;
+  // One stroke per spline, so that each one's dashes start at its start.
+  Int64 piece = 0;
+  for (size_t i = 0; i < frame.scene.splines.size(); ++i) {
+    const std::span<const Vector> spline = frame.scene.splines[i];
+    const Int64 first = piece;
+    piece += PieceCount(spline.size());
+    if (thinning.NextKept(first) >= piece) continue;
+    d.Pieces(spline, first, thinning);
+    d.Flush();
+  }
+  d.dashed = false;
+  cairo_set_dash(d.cr, nullptr, 0, 0.0);
+}
+
+// Start dots of one colour, filled at once.
+void Dots(cairo_t* cr, const std::vector<std::pair<double, double>>& at, const Vector& color) {
+  if (at.empty()) return;
+  auto fill = [&](double radius) {
+    cairo_new_path(cr);
+    for (const auto& [x, y] : at) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, radius, 0, 2 * PI);
+    }
+    cairo_fill(cr);
+  };
+  if (Faint(color, kPaper)) SetColor(cr, kCasingColor), fill(kStartDotRadius + kCasing);
+  SetColor(cr, color);
+  fill(kStartDotRadius);
+}
+
+void DrawPaths(Drawing& d, const Contents& contents) {
+  // Paths of one colour in a row go out as one stroke, and their start dots as one fill: many short paths make
+  // few elements of the SVG.
+  std::vector<const Polyline*> run;
+  for (const auto& [g, lines] : contents.outputs)
+    for (const Polyline& l : lines) run.push_back(&l);
+  Int64 piece = 0, path = 0;
+  std::vector<std::pair<double, double>> dots;
+  for (size_t i = 0; i < run.size();) {
+    size_t end = i + 1;
+    while (end < run.size() && run[end]->color == run[i]->color) ++end;
+    const Int64 first = piece;
+    Int64 kept = 0;
+    for (size_t k = i; k < end; ++k) {
+      const Int64 from = piece;
+      piece += PieceCount(run[k]->points.size());
+      kept += contents.paths.NextKept(from) < piece;
+    }
+    if (kept > 0)
+      Stroke(d, run[i]->color, 2.0, [&] {
+        Int64 at = first;
+        for (size_t k = i; k < end; ++k) {
+          d.Pieces(run[k]->points, at, contents.paths);
+          at += PieceCount(run[k]->points.size());
+        }
+      });
+    // The first point of each path gets a dot, so that the start of a path can be seen.
+    dots.clear();
+    for (size_t k = i; k < end; ++k) {
+      if (run[k]->points.empty()) continue;
+      double x = 0, y = 0;
+      if (contents.starts.Keeps(path++) && d.ToPixel(run[k]->points.front(), x, y)) dots.emplace_back(x, y);
+    }
+    Dots(d.cr, dots, run[i]->color);
+    i = end;
+  }
+}
+
+void DrawGuides(Drawing& d, const Contents& contents) {
+  Int64 mark = 0;
+  for (const auto& [g, lines] : contents.outputs) {
+    const std::vector<GuideMark>& guides = g->guides;
+    for (size_t i = 0; i < guides.size();) {
+      const GuideMark& m = guides[i];
+      if (m.kind != GuideMark::Kind::Line) {
+        double x = 0, y = 0;
+        if (contents.guides.Keeps(mark) && d.ToPixel(m.a, x, y)) Square(d.cr, x, y, kHandleSize, m.color, kPaper);
+        ++i, ++mark;
+        continue;
+      }
+      // Lines of one colour in a row go out as one stroke.
+      size_t end = i + 1;
+      while (end < guides.size() && guides[end].kind == GuideMark::Kind::Line && guides[end].color == m.color) ++end;
+      const Int64 first = mark;
+      if (contents.guides.NextKept(first) < first + static_cast<Int64>(end - i))
+        Stroke(d, m.color, 1.5, [&] {
+          for (size_t k = i; k < end; ++k)
+            if (contents.guides.Keeps(first + static_cast<Int64>(k - i))) {
+              const Vector ends[2] = {guides[k].a, guides[k].b};
+              d.Polyline(ends, false);
+            }
+        });
+      mark += static_cast<Int64>(end - i);
+      i = end;
+    }
+  }
+}
+
+// Draws the whole picture on a surface of kWidth x kHeight; with a mask, solid lines go through it.
+void Paint(cairo_t* cr, const FrameResult& frame, const Contents& contents, ViewKind view, LineMask* mask) {
+  Camera cam;
+  Drawing d = Fit(cr, frame, contents, view, mask, cam);
+  SetColor(cr, kPaper);
   cairo_paint(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -402,105 +833,21 @@ void Paint(cairo_t* cr, const FrameResult& frame, ViewKind view, LineMask* mask)
   for (size_t i = 0; i < frame.scene.polygons.size(); ++i) d.Polyline(frame.scene.polygons[i], true);
   d.Flush();
 
-  d.SetWidth(1.2);
-  SetColor(cr, kSceneSplineColor);
-  d.dashed = true;
-  // One stroke per spline, so that each one's dashes start at its start.
-  for (size_t i = 0; i < frame.scene.splines.size(); ++i) {
-    d.Polyline(frame.scene.splines[i], false);
-    d.Flush();
-  }
-  d.dashed = false;
-  cairo_set_dash(cr, nullptr, 0, 0.0);
-
-  d.SetWidth(2.0);
-  for (const auto& [g, lines] : outputs)
-    for (const Polyline& l : lines) {
-      SetColor(cr, l.color);
-      d.Polyline(l.points, false);
-      d.Flush();
-      // The first point of each segment gets a dot, so that the start of a path can be seen.
-      double x = 0, y = 0;
-      if (!l.points.empty() && d.ToPixel(l.points.front(), x, y)) {
-        cairo_arc(cr, x, y, 3.0, 0, 2 * PI);
-        cairo_fill(cr);
-      }
-    }
-
-  d.SetWidth(1.5);
-  for (const auto& [g, lines] : outputs)
-    for (size_t i = 0; i < g->guides.size(); ++i) {
-      const GuideMark& m = g->guides[i];
-      double x = 0, y = 0;
-      if (m.kind == GuideMark::Kind::Line) {
-        SetColor(cr, m.color);
-        const Vector ends[2] = {m.a, m.b};
-        d.Polyline(ends, false);
-        // Lines of one colour in a row go out as one stroke.
-        const bool more = i + 1 < g->guides.size() && g->guides[i + 1].kind == GuideMark::Kind::Line &&
-                          g->guides[i + 1].color == m.color;
-        if (!more) d.Flush();
-      } else if (d.ToPixel(m.a, x, y)) {
-        SetColor(cr, m.color);
-        cairo_rectangle(cr, x - 2.5, y - 2.5, 5.0, 5.0);
-        cairo_fill(cr);
-      }
-    }
-
-  // Legend.
-  const double lx = kWidth - kLegendWidth + 10, lw = kLegendWidth - 30;
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  const std::vector<LegendRow> rows = Legend(frame, outputs);
-  const double rowH = 20.0, top = kMargin;
-  const double boxH = 44.0 + rowH * rows.size();
-  cairo_set_source_rgba(cr, 0.97, 0.97, 0.97, 1.0);
-  cairo_rectangle(cr, lx - 8, top - 8, lw + 16, boxH);
-  cairo_fill_preserve(cr);
-  cairo_set_source_rgb(cr, 0.8, 0.8, 0.8);
-  cairo_set_line_width(cr, 1.0);
-  cairo_stroke(cr);
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-  cairo_set_font_size(cr, 14.0);
-  cairo_move_to(cr, lx, top + 12);
-  const std::string title = "frame " + std::to_string(frame.frame) + " \u00b7 " + ViewName(view) + " view";
-  cairo_show_text(cr, title.c_str());
-  cairo_set_font_size(cr, 11.5);
-  double y = top + 36;
-  for (const LegendRow& row : rows) {
-    const double sy = y - 4;
-    switch (row.swatch) {
-      case LegendRow::Swatch::None: break;
-      case LegendRow::Swatch::Line:
-      case LegendRow::Swatch::DashedLine:
-        SetColor(cr, row.color);
-        cairo_set_line_width(cr, row.width);
-        if (row.swatch == LegendRow::Swatch::DashedLine) cairo_set_dash(cr, kDash.data(), 2, 0.0);
-        cairo_move_to(cr, lx, sy);
-        cairo_line_to(cr, lx + 24, sy);
-        cairo_stroke(cr);
-        cairo_set_dash(cr, nullptr, 0, 0.0);
-        break;
-      case LegendRow::Swatch::Square:
-        SetColor(cr, row.color);
-        cairo_rectangle(cr, lx + 9.5, sy - 2.5, 5.0, 5.0);
-        cairo_fill(cr);
-        break;
-    }
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_move_to(cr, lx + 32, y);
-    cairo_show_text(cr, row.text.c_str());
-    y += rowH;
-  }
+  DrawSceneSplines(d, frame, contents.splines);
+  DrawPaths(d, contents);
+  DrawGuides(d, contents);
+  DrawLegend(cr, frame, contents, view);
 }
 }  // namespace
 
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error) {
   picture = Picture();
+  const Contents contents = Gather(frame);
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
   cairo_t* cr = cairo_create(image);
   {
     LineMask mask(kWidth, kHeight);
-    Paint(cr, frame, view, &mask);
+    Paint(cr, frame, contents, view, &mask);
   }
   cairo_status_t status = cairo_status(cr);
   cairo_destroy(cr);
@@ -512,7 +859,7 @@ bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::s
   }
   cairo_surface_t* svg = cairo_svg_surface_create_for_stream(AppendToString, &picture.svg, kWidth, kHeight);
   cr = cairo_create(svg);
-  Paint(cr, frame, view, nullptr);
+  Paint(cr, frame, contents, view, nullptr);
   status = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_finish(svg);
@@ -527,8 +874,23 @@ bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::s
 
 std::vector<std::string> LegendText(const FrameResult& frame) {
   std::vector<std::string> text;
-  for (const LegendRow& row : Legend(frame, Outputs(frame))) text.push_back(row.text);
+  for (const LegendRow& row : Legend(frame, Gather(frame))) text.push_back(row.text);
   return text;
+}
+
+LegendPlacement PlaceLegend(const FrameResult& frame, ViewKind view) {
+  const Contents contents = Gather(frame);
+  const std::vector<LegendRow> rows = Legend(frame, contents);
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(scratch);
+  const LaidOutLegend legend = LayOutLegend(cr, Title(frame, view), rows);
+  cairo_destroy(cr);
+  cairo_surface_destroy(scratch);
+  LegendPlacement placement;
+  placement.box = legend.box;
+  placement.picture = TextBox{0, 0, kWidth, kHeight};
+  for (const LegendLine& line : legend.lines) placement.lines.push_back(line.text), placement.ink.push_back(line.ink);
+  return placement;
 }
 
 void ReleaseDrawingCaches() {

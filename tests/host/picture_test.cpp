@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -240,8 +241,8 @@ TEST_F(PictureTest, EveryPieceOfALongPathIsDrawn) {
     most = std::max(most, runs);
   }
   EXPECT_EQ(most, 130);
-  // The SVG draws every piece too, and the legend's swatch of the path.
-  EXPECT_EQ(SvgPieces(picture.svg, "2"), 259u + 1u);
+  // The SVG draws every piece too, and the legend's swatches of the path and of its start.
+  EXPECT_EQ(SvgPieces(picture.svg, "2"), 259u + 2u);
 }
 
 TEST_F(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
@@ -264,6 +265,270 @@ TEST_F(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
     }
   }
   EXPECT_GE(longest, 800);
+}
+
+// Points in a small box, drawn at random: every piece of a path through them is longer than a pixel.
+std::vector<Vector> Scattered(Int32 n, std::mt19937& rng) {
+  std::uniform_real_distribution<double> u(-100.0, 100.0);
+  std::vector<Vector> points;
+  for (Int32 i = 0; i < n; ++i) points.emplace_back(u(rng), u(rng), u(rng));
+  return points;
+}
+
+struct PathBudget {
+  const char* what;
+  Int32 paths, pointsEach;
+  size_t drawn;                       // line pieces of the paths in the SVG
+  std::vector<std::string> thinning;  // the legend's rows about it
+};
+
+TEST_F(PictureTest, PathsBeyondWhatAPictureDrawsAreThinnedEvenlyAndTheLegendSaysHow) {
+  const PathBudget cases[] = {
+      {"one path within the budget", 1, 50000, 49999, {}},
+      {"one path of 1.5M points", 1, 1500000, 50000,
+       {"paths thinned: every 30th segment drawn", "(50,000 of 1,499,999 segments)"}},
+      {"many short paths", 100000, 2, 50000,
+       {"paths thinned: every 2nd segment drawn", "(50,000 of 100,000 segments)",
+        "start marks thinned: every 20th path drawn", "(5,000 of 100,000 paths)"}},
+  };
+  std::mt19937 rng(3);
+  for (const PathBudget& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameResult frame;
+    GeneratorFrame g;
+    g.name = "Paths";
+    g.output.kind = OutputShape::Kind::Spline;
+    g.output.points = Scattered(c.paths * c.pointsEach, rng);
+    g.output.segments.assign(static_cast<size_t>(c.paths), c.pointsEach);
+    frame.generators.push_back(std::move(g));
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(DrawFrame(frame, ViewKind::Perspective, picture, error)) << error;
+    // The legend's swatches of the paths and of their start add two pieces.
+    EXPECT_EQ(SvgPieces(picture.svg, "2"), c.drawn + 2);
+    EXPECT_LT(picture.svg.size(), 2'000'000u);
+    std::vector<std::string> rows = LegendText(frame);
+    rows.erase(rows.begin(), rows.begin() + 2);  // the generator's row and the start mark's
+    EXPECT_EQ(rows, c.thinning);
+  }
+}
+
+// A path, scene splines and guides far beyond what a picture draws, white guides (which get a casing), and the
+// most scene polygons a picture draws: the largest picture there is.
+FrameResult CrowdedFrame() {
+  std::mt19937 rng(5);
+  FrameResult frame;
+  GeneratorFrame g;
+  g.name = "Crowd";
+  g.output.kind = OutputShape::Kind::Spline;
+  g.output.points = Scattered(300000, rng);
+  g.output.segments = {300000};
+  const std::vector<Vector> ends = Scattered(40000, rng);
+  for (size_t i = 0; i < ends.size(); i += 2) {
+    GuideMark m;
+    m.kind = GuideMark::Kind::Line;
+    m.a = ends[i], m.b = ends[i + 1], m.color = Vector(1, 1, 1);
+    g.guides.push_back(m);
+  }
+  frame.generators.push_back(std::move(g));
+  const std::vector<Vector> corners = Scattered(static_cast<Int32>(kMaxScenePolygons), rng);
+  for (const Vector& p : corners) {
+    const Vector quad[4] = {p, p + Vector(2, 0, 0), p + Vector(2, 2, 0), p + Vector(0, 2, 0)};
+    frame.scene.polygons.Add(quad);
+  }
+  frame.scene.scenePolygons = kMaxScenePolygons;
+  frame.scene.splines.Add(Scattered(50000, rng));
+  return frame;
+}
+
+TEST_F(PictureTest, TheLargestPictureStaysWithinAFewMegabytes) {
+  const FrameResult frame = CrowdedFrame();
+  Picture picture;
+  std::string error;
+  ASSERT_TRUE(DrawFrame(frame, ViewKind::Perspective, picture, error)) << error;
+  EXPECT_LT(picture.svg.size(), 5'000'000u);
+  EXPECT_LT(picture.png.size(), 2'000'000u);
+  // Each kind of line is drawn as far as its budget goes, the legend's swatches besides.
+  EXPECT_EQ(SvgPieces(picture.svg, "2"), static_cast<size_t>(kMaxPathPieces) + 2);
+  EXPECT_EQ(SvgPieces(picture.svg, "1.5"), static_cast<size_t>(kMaxGuideMarks) + 1);
+  EXPECT_EQ(SvgPieces(picture.svg, "3.5"), static_cast<size_t>(kMaxGuideMarks) + 1);  // their casing
+  EXPECT_EQ(SvgPieces(picture.svg, "1.2"), static_cast<size_t>(kMaxSplinePieces) + 1);
+  const std::vector<std::string> legend = LegendText(frame);
+  for (const char* row : {"(10,000 of 49,999 segments)", "(50,000 of 299,999 segments)", "(5,000 of 20,000 marks)"})
+    EXPECT_NE(std::find(legend.begin(), legend.end(), row), legend.end()) << row;
+}
+
+// Frames whose legend has long rows or many of them.
+struct LegendCase {
+  const char* what;
+  FrameResult frame;
+  std::vector<std::string> shown;  // rows the legend's lines must hold, wherever they are broken
+};
+
+FrameResult WithGenerators(const std::vector<std::string>& names) {
+  FrameResult frame;
+  for (const std::string& name : names) {
+    GeneratorFrame g;
+    g.name = name;
+    g.output.kind = OutputShape::Kind::Spline;
+    g.output.points = {Vector(0, 0, 0), Vector(1, 1, 1)};
+    g.output.segments = {2};
+    frame.generators.push_back(g);
+  }
+  return frame;
+}
+
+std::vector<LegendCase> LegendCases() {
+  std::vector<LegendCase> cases;
+  // 14.5 million polygons thinned to what a picture draws, each mesh by its own stride.
+  FrameResult dense;
+  const Vector quad[4] = {Vector(0, 0, 0), Vector(1, 0, 0), Vector(1, 1, 0), Vector(0, 1, 0)};
+  for (Int32 i = 0; i < 40; ++i) dense.scene.polygons.Add(quad);
+  dense.scene.scenePolygons = 14'500'000;
+  dense.scene.strideLow = 362, dense.scene.strideHigh = 2000;
+  dense.frame = 2147483647;
+  cases.push_back({"14.5M polygons", dense, {"thinned: every 362nd to 2,000th polygon drawn", "(40 of 14,500,000)"}});
+  cases.push_back({"a long name without spaces", WithGenerators({std::string(300, 'W')}),
+                   {"\"" + std::string(60, 'W') + "...\": 1 path, 2 points"}});
+  cases.push_back({"a name with line breaks, control bytes and bytes that are no UTF-8",
+                   WithGenerators({"two\nlines \x1b[31m red \xff\xfe"}), {"\"two\\nlines \\x1B[31m red \\xFF\\xFE\": 1 path, 2 points"}});
+  std::vector<std::string> many;
+  for (int i = 0; i < 300; ++i) many.push_back("generator " + std::to_string(i));
+  cases.push_back({"300 generators", WithGenerators(many), {"\"generator 0\": 1 path, 2 points"}});
+  return cases;
+}
+
+// Text without its spaces, as it reads whatever the lines it was broken into.
+std::string Unspaced(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+TEST_F(PictureTest, TheLegendsTextStaysInsideItsBoxAndNothingOfARowIsLost) {
+  for (const LegendCase& c : LegendCases()) {
+    SCOPED_TRACE(c.what);
+    const LegendPlacement legend = PlaceLegend(c.frame, ViewKind::Perspective);
+    const TextBox& box = legend.box;
+    EXPECT_GE(box.left, legend.picture.left);
+    EXPECT_LE(box.right, legend.picture.right);
+    EXPECT_LE(box.bottom, legend.picture.bottom);
+    ASSERT_EQ(legend.lines.size(), legend.ink.size());
+    for (size_t i = 0; i < legend.lines.size(); ++i) {
+      const TextBox& ink = legend.ink[i];
+      EXPECT_TRUE(ink.left > box.left && ink.right < box.right && ink.top > box.top && ink.bottom < box.bottom)
+          << "\"" << legend.lines[i] << "\" at " << ink.left << ".." << ink.right << " x " << ink.top << ".."
+          << ink.bottom << ", box " << box.left << ".." << box.right << " x " << box.top << ".." << box.bottom;
+    }
+    std::string all;
+    for (const std::string& line : legend.lines) all += Unspaced(line);
+    for (const std::string& row : c.shown) EXPECT_NE(all.find(Unspaced(row)), std::string::npos) << row << "\nin: " << all;
+    // The picture draws it as laid out (text the drawing library refuses would fail the picture).
+    Picture picture;
+    std::string error;
+    EXPECT_TRUE(DrawFrame(c.frame, ViewKind::Perspective, picture, error)) << error;
+  }
+}
+
+TEST_F(PictureTest, RowsBeyondThePicturesBottomAreCounted) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("generator " + std::to_string(i));
+  const FrameResult frame = WithGenerators(names);
+  const LegendPlacement legend = PlaceLegend(frame, ViewKind::Front);
+  const size_t rows = LegendText(frame).size();  // 300 generators and the start mark
+  ASSERT_EQ(rows, 301u);
+  // The title, the rows shown one line each, and the count of the rest.
+  const size_t shown = legend.lines.size() - 2;
+  EXPECT_GT(shown, 20u);
+  EXPECT_EQ(legend.lines.back(), "... and " + std::to_string(rows - shown) + " more rows");
+}
+
+TEST_F(PictureTest, NoInkRunsPastTheLegendsBoxToThePicturesEdge) {
+  for (const LegendCase& c : LegendCases()) {
+    SCOPED_TRACE(c.what);
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(DrawFrame(c.frame, ViewKind::Front, picture, error)) << error;
+    const Pixels px = DecodePng(picture.png);
+    ASSERT_GT(px.width, 0);
+    const TextBox box = PlaceLegend(c.frame, ViewKind::Front).box;
+    int inked = 0;
+    for (int y = 0; y < px.height; ++y)
+      for (int x = static_cast<int>(box.right) + 2; x < px.width; ++x) inked += px.Inked(x, y);
+    EXPECT_EQ(inked, 0);
+  }
+}
+
+// Pixels darker than the faint colours of these cases: a casing.
+int DarkPixels(const Pixels& px, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(y0, 0); y < std::min(y1, px.height); ++y)
+    for (int x = std::max(x0, 0); x < std::min(x1, px.width); ++x) {
+      const uint32_t p = px.argb[static_cast<size_t>(y) * px.width + x];
+      n += ((p >> 16) & 0xff) < 160 && ((p >> 8) & 0xff) < 160 && (p & 0xff) < 160;
+    }
+  return n;
+}
+
+struct FaintCase {
+  const char* what;
+  FrameResult frame;
+  std::string legendRow;  // the row whose swatch shows the faint colour
+};
+
+std::vector<FaintCase> FaintCases() {
+  std::vector<FaintCase> cases;
+  const Vector white(1, 1, 1), yellow(1, 1, 0);
+  auto guides = [](GuideMark::Kind kind, const Vector& color) {
+    FrameResult frame;
+    GeneratorFrame g;
+    g.name = "Guides";
+    for (Int32 i = 0; i < 4; ++i) {
+      GuideMark m;
+      m.kind = kind;
+      m.a = Vector(100.0 * i, 0, 0), m.b = Vector(100.0 * i, 300, 0), m.color = color;
+      g.guides.push_back(m);
+    }
+    frame.generators.push_back(g);
+    return frame;
+  };
+  cases.push_back({"white guide lines", guides(GuideMark::Kind::Line, white), "guide lines (Draw)"});
+  cases.push_back({"white guide points", guides(GuideMark::Kind::Handle, white), "guide points (Draw)"});
+  FrameResult path = PathFrame({Vector(0, 0, 0), Vector(300, 0, 0), Vector(300, 300, 0)});
+  path.generators[0].output.color = yellow;
+  path.generators[0].output.useColor = 1;
+  cases.push_back({"a yellow path", path, "\"Path\": 1 path, 3 points"});
+  cases.push_back({"the yellow start of a path", path, "start of a path"});
+  return cases;
+}
+
+TEST_F(PictureTest, AColourFaintOnItsPaperGetsADarkCasingInThePictureAndTheLegend) {
+  for (const FaintCase& c : FaintCases()) {
+    SCOPED_TRACE(c.what);
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(DrawFrame(c.frame, ViewKind::Front, picture, error)) << error;
+    const Pixels px = DecodePng(picture.png);
+    ASSERT_GT(px.width, 0);
+    const LegendPlacement legend = PlaceLegend(c.frame, ViewKind::Front);
+    // The drawing area, left of the legend, holds nothing dark but the casing.
+    EXPECT_GT(DarkPixels(px, 0, 0, static_cast<int>(legend.box.left) - 1, px.height), 20);
+    // The row's swatch, left of its text.
+    const auto row = std::find(legend.lines.begin(), legend.lines.end(), c.legendRow);
+    ASSERT_NE(row, legend.lines.end());
+    const TextBox& text = legend.ink[row - legend.lines.begin()];
+    EXPECT_GT(DarkPixels(px, static_cast<int>(legend.box.left) + 1, static_cast<int>(text.top),
+                         static_cast<int>(text.left) - 2, static_cast<int>(text.bottom) + 1),
+              3);
+  }
+}
+
+TEST_F(PictureTest, TheLegendSaysWhatTheStartMarkIs) {
+  EXPECT_EQ(LegendText(PathFrame({Vector(0, 0, 0), Vector(1, 0, 0)})),
+            (std::vector<std::string>{"\"Path\": 1 path, 2 points", "start of a path"}));
+  // A generator without a path has no start to mark.
+  EXPECT_EQ(LegendText(PathFrame({})), (std::vector<std::string>{"\"Path\": 0 paths, 0 points"}));
 }
 
 }  // namespace
