@@ -17,6 +17,7 @@ struct DescribeOptions {
 };
 
 // Prints one line per entry, indented under its group or tab: kind, id, label in quotes, and "(greyed)" for a
-// disabled parameter. Answers the exit status: 0; 2 when the module file cannot be used; 3 when the module refuses
-// the host version or registers no generator on it.
+// disabled parameter; under a choice entry one line per value it offers, "value V "LABEL"". Answers the exit
+// status: 0; 2 when the module file cannot be used or a --set id is none that the generator's description holds;
+// 3 when the module refuses the host version or registers no generator on it.
 int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
