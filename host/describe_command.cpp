@@ -1,7 +1,6 @@
 #include "describe_command.h"
 
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -66,43 +65,45 @@ void Print(const Description& d, GeListNode* node, std::ostream& out) {
   }
 }
 
-// The ids of the entries that the generator's description holds for its current values; with choices, the
-// choice entries among them and the values each offers.
-void AddDescribedIds(BaseObject* op, std::set<Int32>& ids, std::vector<std::pair<Int32, Int32>>* choices = nullptr) {
+// Adds the entries of the generator's description for its current values to entries (an id seen before keeps
+// its first settings); with choices, also the choice entries among them and the values each offers.
+void AddDescribed(BaseObject* op, std::map<Int32, DescriptionEntry>& entries,
+                  std::vector<std::pair<Int32, Int32>>* choices = nullptr) {
   Description* d = Description::Alloc();
   DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
   if (GetNodeDescription(op, d, flags)) {
     for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
       const DescriptionEntry& e = d->GetEntry(i);
-      ids.insert(e.id.GetFirstId());
+      const Int32 id = e.id.GetFirstId();
+      entries.emplace(id, e);
       const GeData* cycle = e.settings.GetDataPointer(DESC_CYCLE);
       if (!choices || !cycle || !cycle->GetContainer()) continue;
       for (Int32 k = 0; k < cycle->GetContainer()->GetCount(); ++k)
-        choices->emplace_back(e.id.GetFirstId(), cycle->GetContainer()->GetIndexId(k));
+        choices->emplace_back(id, cycle->GetContainer()->GetIndexId(k));
     }
   }
   Description::Free(d);
 }
+}  // namespace
 
-// Every id that the generator's description can hold: some entries appear only for some values of a choice
-// (the emitter links for an Orientation, the count budget for a LengthMode), so each choice is tried in turn.
-std::set<Int32> DescribableIds(BaseObject* op) {
-  std::set<Int32> ids;
+std::map<Int32, DescriptionEntry> DescribableEntries(BaseObject* op) {
+  std::map<Int32, DescriptionEntry> entries;
   std::vector<std::pair<Int32, Int32>> choices;
-  AddDescribedIds(op, ids, &choices);
+  AddDescribed(op, entries, &choices);
   const BaseContainer start = *op->GetDataInstance();
   for (const auto& [id, value] : choices) {
     op->GetDataInstance()->SetInt32(id, value);
-    AddDescribedIds(op, ids);
+    AddDescribed(op, entries);
     *op->GetDataInstance() = start;
   }
-  return ids;
+  return entries;
 }
 
+namespace {
 // Writes the --set values into the generator. Each id must be one that its description can hold; otherwise the
 // value would be written where nothing reads it, and the user would not learn of the typing error.
 bool SetValues(BaseObject* op, const DescribeOptions& options, std::ostream& err) {
-  const std::set<Int32> describable = DescribableIds(op);
+  const std::map<Int32, DescriptionEntry> describable = DescribableEntries(op);
   for (const auto& [id, value] : options.values) {
     if (describable.count(id) == 0) {
       err << "vantorel-host: --set " << id << "=" << value << ": the generator's description holds no entry " << id
