@@ -784,19 +784,20 @@ void LineColumn(const std::string& text, size_t byte, size_t& line, size_t& colu
   }
 }
 
-// Walks the text once before it is read, for the faults that the reader itself would not place: every syntax
-// fault gets its line and column (a number too large for a double included, which the reader reports without a
-// place), and a key given twice in one object is a fault instead of silently keeping one of the values.
 // The reader's message quotes the token it stopped at whole, between single quotes: an unterminated string of a
-// megabyte, or a number of 400 digits, would land in the message entire. The token is quoted as every other value
-// of a message is: cut, escaped, in double quotes. (The reader has already written control bytes as <U+001B>.)
+// megabyte, or a number of 400 digits, would land in the message entire. The token is cut as every other value
+// of a message is. (The reader has already written control bytes as <U+001B>.)
 std::string CutToken(std::string what, const std::string& token) {
   const std::string quoted = "'" + token + "'";
   const size_t at = what.rfind(quoted);
-  if (!token.empty() && at != std::string::npos) what.replace(at, quoted.size(), QuoteForMessage(token));
+  if (!token.empty() && at != std::string::npos)
+    what.replace(at, quoted.size(), "'" + EscapeControls(Excerpt(token)) + "'");
   return what;
 }
 
+// Walks the text once before it is read, for the faults that the reader itself would not place: every syntax
+// fault gets its line and column (a number too large for a double included, which the reader reports without a
+// place), and a key given twice in one object is a fault instead of silently keeping one of the values.
 class SyntaxCheck : public json::json_sax_t {
  public:
   bool Run(const std::string& text, const std::string& file, std::string& error) {
