@@ -331,6 +331,8 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
        "malformed JSON"},
       {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": {"a": [1, @]}}]})", "scene.json",
        "malformed JSON"},
+      {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": {"x": 1, "x": 2}}]})", "scene.json",
+       "objects[0].k\\x1B[2J\\x00\\n: field \"x\" is given twice"},
       {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": 1}]})", "scene.json",
        "unknown field \"" + std::string(60, 'k') + "...\""},
       // The file's own name: escaped, and cut in the middle when long.
