@@ -41,16 +41,26 @@ struct SceneFault {
 
 std::string Quote(const std::string& s) { return QuoteForMessage(s); }
 
+// Appends the JSON text of the longest start of text (cut between UTF-8 characters) that takes at most `room`
+// bytes between its quotes, once escaped: control bytes take six bytes each. False when text was cut.
+bool AppendString(const std::string& text, std::string& out, size_t room) {
+  size_t keep = std::min(text.size(), room);
+  for (;;) {
+    while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    const std::string dumped = json(text.substr(0, keep)).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (dumped.size() <= room + 2 || keep == 0) {
+      out += dumped;
+      return keep == text.size();
+    }
+    keep -= std::min(keep, std::max<size_t>(1, (dumped.size() - room - 2) / 6));
+  }
+}
+
 // Appends the JSON text of v until out holds about `most` bytes; false once it stopped short. Each level writes
 // at least one byte, so the recursion ends within `most` levels however deep v is.
 bool AppendShort(const json& v, std::string& out, size_t most) {
   if (out.size() >= most) return false;
-  if (v.is_string()) {
-    const std::string& text = v.get_ref<const std::string&>();
-    const std::string cut = Excerpt(text, most - out.size());
-    out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace);
-    return cut.size() == text.size();
-  }
+  if (v.is_string()) return AppendString(v.get_ref<const std::string&>(), out, most - out.size());
   if (!v.is_array() && !v.is_object()) {
     out += v.dump();
     return true;
@@ -62,9 +72,8 @@ bool AppendShort(const json& v, std::string& out, size_t most) {
     first = false;
     if (out.size() >= most) return false;
     if (v.is_object()) {
-      const std::string cut = Excerpt(it.key(), most - out.size());
-      out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace) + ":";
-      if (cut.size() != it.key().size()) return false;
+      if (!AppendString(it.key(), out, most - out.size())) return false;
+      out += ":";
     }
     if (!AppendShort(it.value(), out, most)) return false;
   }

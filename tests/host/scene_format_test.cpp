@@ -311,6 +311,9 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
   const std::string digits(400, '9');
   const std::string longKey(5000, 'k');
   const std::string esc = "\\u001b[2J\\u0000\\n";  // as JSON writes ESC [2J, NUL and a line break
+  std::string escapes, shownEscapes;
+  for (int i = 0; i < 100; ++i) escapes += "\\u001b";
+  for (int i = 0; i < 10; ++i) shownEscapes += "\\u001b";
   struct Case {
     std::string text, file, wanted;
   } cases[] = {
@@ -327,6 +330,9 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
        "unknown field \"k\\x1B[2J\\x00\\n\" for type \"cube\""},
       {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": "x)" + esc + R"("}}]})", "scene.json",
        "expected an integer, got \"x\\u001b[2J\\u0000\\n\""},
+      // A value excerpt counts the bytes it shows: control bytes take six each as JSON writes them.
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": ")" + escapes + R"("}}]})", "scene.json",
+       "expected an integer, got \"" + shownEscapes + "\"...\n"},
       {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": {"a": [1, @]}}]})", "scene.json",
        "malformed JSON"},
       {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": {"a": [1, @]}}]})", "scene.json",
@@ -341,9 +347,9 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
-    const std::string error = Fault(c.text, c.file);
+    const std::string error = Fault(c.text, c.file) + "\n";
     EXPECT_NE(error.find(c.wanted), std::string::npos) << "got: " << error << "\nwanted: " << c.wanted;
-    EXPECT_TRUE(Printable(error)) << error;
+    EXPECT_TRUE(Printable(error.substr(0, error.size() - 1))) << error;
     EXPECT_LE(error.size(), 600u) << error.substr(0, 700);
   }
 }
