@@ -218,15 +218,28 @@ int RefuseParse(const CLI::ParseError& e, CLI::App& command, std::ostream& err) 
 }
 }  // namespace
 
+namespace {
+// "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does.
+int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (argc == 2) {
+    out << kSynopsis;
+    return 0;
+  }
+  const std::string command = argv[2];
+  if (command != "start" && command != "describe" && command != "run")
+    return Refuse(err, "help: unknown command " + Shown(command) + " (the commands are " + kCommands + ")");
+  if (argc > 3) return Refuse(err, "help takes one command, also got " + Shown(argv[3]));
+  const char* const asked[] = {argv[0], argv[2], "--help"};
+  return ParseCommandLine(3, asked, line, out, err);
+}
+}  // namespace
+
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
   line = CommandLine();
   if (argc < 2)
     return Refuse(err, std::string("no command: give ") + kCommands + " (vantorel-host --help shows their options)");
   const std::string first = argv[1];
-  if (first == "help") {
-    out << kSynopsis;
-    return 0;
-  }
+  if (first == "help") return Help(argc, argv, line, out, err);
   if (first != "start" && first != "describe" && first != "run" && first != "-h" && first != "--help")
     return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
                            "; vantorel-host --help shows their options)");
@@ -248,11 +261,11 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
 
   CLI::App* describe = app.add_subcommand(
       "describe", "Starts one module file, makes a generator with the given Int32 parameter values and prints "
-                  "its parameter interface as a tree.");
+                  "its parameter interface as a tree, with the values that each choice offers.");
   Text(describe, "--module", v.module, "FILE", "the module file to start")->required();
   Text(describe, "--host-version", v.hostVersion, "N", kHostVersionHelp);
-  describe->add_option("--set", v.sets, "writes an Int32 parameter value before the interface is made; may be "
-                                        "given more than once; default: none")
+  describe->add_option("--set", v.sets, "writes an Int32 parameter value before the interface is made (an id "
+                                        "that the interface holds); may be given more than once; default: none")
       ->type_name("ID=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

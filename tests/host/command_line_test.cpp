@@ -91,6 +91,7 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
       {{"start", "--module", "@module", "extra"}, "start takes no argument extra"},
       {{"teapot"}, "unknown command teapot (the commands are start, describe or run"},
       {{"--teapot"}, "unknown command --teapot"},
+      {{"help", "teapot"}, "help: unknown command teapot"},
       {{}, "no command: give start, describe or run"},
       // A switch takes no value, in any spelling.
       {{"start", "--module", "@module", "--hide-in-menu="}, "--hide-in-menu takes no value, got --hide-in-menu="},
@@ -156,6 +157,9 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       {{"start", "--help"}, start},
       {{"describe", "-h"}, describe},
       {{"describe", "--help"}, describe},
+      {{"help", "describe"}, describe},
+      {{"help", "start"}, start},
+      {{"help", "run"}, run},
       {{"run", "-h"}, run},
       {{"run", "--help"}, run},
       // Help wins over everything else on the line, and nothing runs.
@@ -381,7 +385,9 @@ TEST(CommandLineTest, DescribeListsTheValuesOfEachChoiceAndRefusesIdsItDoesNotHo
     const HostRun result = RunHost(args, dir.path);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(result.err, c.err);
-    if (c.status != 0) EXPECT_TRUE(result.out.empty()) << result.out;
+    if (c.status != 0) {
+      EXPECT_TRUE(result.out.empty()) << result.out;
+    }
   }
 }
 
