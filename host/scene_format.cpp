@@ -42,15 +42,20 @@ struct SceneFault {
 std::string Quote(const std::string& s) { return QuoteForMessage(s); }
 
 // Appends the JSON text of the longest start of text (cut between UTF-8 characters) that takes at most `room`
-// bytes between its quotes, once escaped: control bytes take six bytes each. False when text was cut.
+// bytes between its quotes, once escaped: control bytes take six bytes each. A cut string ends in "..." inside its
+// quotes; the answer is then false.
 bool AppendString(const std::string& text, std::string& out, size_t room) {
   size_t keep = std::min(text.size(), room);
   for (;;) {
     while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
     const std::string dumped = json(text.substr(0, keep)).dump(-1, ' ', false, json::error_handler_t::replace);
     if (dumped.size() <= room + 2 || keep == 0) {
-      out += dumped;
-      return keep == text.size();
+      if (keep == text.size()) {
+        out += dumped;
+        return true;
+      }
+      out += dumped.substr(0, dumped.size() - 1) + "...\"";
+      return false;
     }
     keep -= std::min(keep, std::max<size_t>(1, (dumped.size() - room - 2) / 6));
   }
@@ -81,10 +86,14 @@ bool AppendShort(const json& v, std::string& out, size_t most) {
   return true;
 }
 
-// The JSON text of a value for a message: whole when short, else its start and "...".
+// The JSON text of a value for a message: whole when short, else its start and "..." (once: a string that was
+// cut already ends in it).
 std::string Short(const json& v) {
   std::string out;
-  if (!AppendShort(v, out, kExcerpt)) out += "...";
+  const std::string cutString = "...\"";
+  if (!AppendShort(v, out, kExcerpt) &&
+      (out.size() < cutString.size() || out.compare(out.size() - cutString.size(), cutString.size(), cutString) != 0))
+    out += "...";
   return out;
 }
 

@@ -332,7 +332,7 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
        "expected an integer, got \"x\\u001b[2J\\u0000\\n\""},
       // A value excerpt counts the bytes it shows: control bytes take six each as JSON writes them.
       {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": ")" + escapes + R"("}}]})", "scene.json",
-       "expected an integer, got \"" + shownEscapes + "\"...\n"},
+       "expected an integer, got \"" + shownEscapes + "...\"\n"},
       {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": {"a": [1, @]}}]})", "scene.json",
        "malformed JSON"},
       {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": {"a": [1, @]}}]})", "scene.json",
