@@ -208,7 +208,7 @@ class ParameterTableTest : public ::testing::Test {
   std::vector<Row> rows_;
 };
 
-TEST_F(ParameterTableTest, EveryParameterThatAScenesMaySetHasOneRowThatAgreesWithTheModule) {
+TEST_F(ParameterTableTest, EveryParameterThatASceneMaySetHasOneRowThatAgreesWithTheModule) {
   ASSERT_FALSE(rows_.empty());
   const BaseContainer start = *op_->GetDataInstance();
   const std::map<Int32, DescriptionEntry> described = DescribableEntries(op_);
