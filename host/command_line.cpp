@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "message_text.h"
+#include "run_picture.h"
 
 bool ParseWholeNumber(const std::string& text, Int64 minimum, Int64 maximum, Int64& value) {
   size_t at = 0;
@@ -167,7 +168,8 @@ int Run(const Values& v, RunOptions& options, std::ostream& err) {
   options.json = v.json;
   options.outDir = v.outDir;
   if (!v.view.empty()) options.view = v.view;
-  if (options.view != "front" && options.view != "top" && options.view != "side" && options.view != "perspective")
+  ViewKind view = ViewKind::Perspective;
+  if (!ParseView(options.view, view))
     return Refuse(err, "--view " + Shown(options.view) + ": expected front, top, side or perspective");
   options.memoryLimit = DefaultMemoryLimit();
   if (!v.memoryLimit.empty() && !ParseByteSize(v.memoryLimit, options.memoryLimit))
