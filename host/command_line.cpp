@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "message_text.h"
+#include "run_picture.h"
+
 bool ParseWholeNumber(const std::string& text, Int64 minimum, Int64 maximum, Int64& value) {
   size_t at = 0;
   const bool negative = !text.empty() && text[0] == '-';
@@ -113,14 +116,20 @@ CLI::Option* Text(CLI::App* command, const std::string& name, std::string& targe
 
 // A fault of the command line: one line starting with the program's name, and status 2.
 int Refuse(std::ostream& err, const std::string& what) {
-  err << kMe << what << "\n";
+  err << kMe << SafeLine(what) << "\n";
   return 2;
 }
+
+// A value from the command line as a message shows it: cut, and with its control bytes spelled out.
+std::string Shown(const std::string& value) { return EscapeControls(Excerpt(value)); }
+
+// Names of what each command line may hold, for the messages that point the user to them.
+const char* const kCommands = "start, describe or run";
 
 bool HostVersion(const std::string& text, Int32& value, std::ostream& err) {
   if (text.empty()) return true;
   if (ParseInt32Value(text, 1, kInt32Max, value)) return true;
-  Refuse(err, "--host-version " + text + ": expected a whole number from 1 to 2147483647");
+  Refuse(err, "--host-version " + Shown(text) + ": expected a whole number from 1 to 2147483647");
   return false;
 }
 
@@ -128,7 +137,7 @@ int Start(const Values& v, StartOptions& options, std::ostream& err) {
   options.module = v.module;
   if (!HostVersion(v.hostVersion, options.hostVersion, err)) return 2;
   if (!v.os.empty() && !ParseInt32Value(v.os, 1, 3, options.os))
-    return Refuse(err, "--os " + v.os + ": expected 1 (Windows), 2 (macOS) or 3 (Linux)");
+    return Refuse(err, "--os " + Shown(v.os) + ": expected 1 (Windows), 2 (macOS) or 3 (Linux)");
   options.hideInMenu = v.hideInMenu;
   return -1;
 }
@@ -141,7 +150,7 @@ int Describe(const Values& v, DescribeOptions& options, std::ostream& err) {
     Int32 id = 0, value = 0;
     if (eq == std::string::npos || !ParseInt32Value(set.substr(0, eq), kInt32Min, kInt32Max, id) ||
         !ParseInt32Value(set.substr(eq + 1), kInt32Min, kInt32Max, value))
-      return Refuse(err, "--set needs ID=VALUE with two whole 32-bit numbers, not " + set);
+      return Refuse(err, "--set needs ID=VALUE with two whole 32-bit numbers, not " + Shown(set));
     options.values.emplace_back(id, value);
   }
   return -1;
@@ -153,18 +162,37 @@ int Run(const Values& v, RunOptions& options, std::ostream& err) {
   if (!HostVersion(v.hostVersion, options.hostVersion, err)) return 2;
   if (!v.frames.empty()) {
     if (!ParseFrames(v.frames, options.firstFrame, options.lastFrame))
-      return Refuse(err, "--frames " + v.frames + ": expected A:B or A with whole 32-bit frame numbers");
+      return Refuse(err, "--frames " + Shown(v.frames) + ": expected A:B or A with whole 32-bit frame numbers");
     options.hasFrames = true;
   }
   options.json = v.json;
   options.outDir = v.outDir;
   if (!v.view.empty()) options.view = v.view;
+  ViewKind view = ViewKind::Perspective;
+  if (!ParseView(options.view, view))
+    return Refuse(err, "--view " + Shown(options.view) + ": expected front, top, side or perspective");
   options.memoryLimit = DefaultMemoryLimit();
   if (!v.memoryLimit.empty() && !ParseByteSize(v.memoryLimit, options.memoryLimit))
-    return Refuse(err, "--memory-limit " + v.memoryLimit +
+    return Refuse(err, "--memory-limit " + Shown(v.memoryLimit) +
                            ": expected a byte count above 0, optionally followed by K, M or G (powers of 1024), "
                            "up to 9223372036854775807 bytes");
   return -1;
+}
+
+// A switch takes no value: CLI11 would read "--hide-in-menu=off" (or "=", "=2") as a value for it, which the
+// host's preference cannot hold, so any text after "=" is a fault of its own.
+int RefuseFlagValues(int argc, const char* const* argv, std::ostream& err) {
+  const std::string flag = "--hide-in-menu";
+  if (std::string(argv[1]) != "start") return -1;  // the other commands do not know the switch at all
+  int faulty = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") return -1;  // help wins over everything else on the line
+    if (faulty == 0 && arg.compare(0, flag.size() + 1, flag + "=") == 0) faulty = i;
+  }
+  if (faulty == 0) return -1;
+  return Refuse(err, flag + " takes no value, got " + Shown(argv[faulty]));
 }
 
 // CLI11's messages for the faults that it finds, in the host's words where they differ.
@@ -182,30 +210,42 @@ int RefuseParse(const CLI::ParseError& e, CLI::App& command, std::ostream& err) 
     const std::vector<std::string> extras = command.remaining();
     if (!extras.empty()) {
       const std::string& extra = extras.front();
-      if (extra.size() > 1 && extra[0] == '-') return Refuse(err, "unknown option " + extra);
-      if (command.get_name() == "run") return Refuse(err, "run takes one scene file, also got " + extra);
-      return Refuse(err, command.get_name() + " takes no argument " + extra);
+      if (extra.size() > 1 && extra[0] == '-') return Refuse(err, "unknown option " + Shown(extra));
+      if (command.get_name() == "run") return Refuse(err, "run takes one scene file, also got " + Shown(extra));
+      return Refuse(err, command.get_name() + " takes no argument " + Shown(extra));
     }
   }
-  return Refuse(err, command.get_name() + ": " + e.what());
+  // CLI11's own words may hold what was typed: cut like any other quoted text.
+  return Refuse(err, command.get_name() + ": " + Excerpt(e.what(), 3 * kMessageExcerpt));
+}
+}  // namespace
+
+namespace {
+// "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does.
+int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (argc == 2) {
+    out << kSynopsis;
+    return 0;
+  }
+  const std::string command = argv[2];
+  if (command != "start" && command != "describe" && command != "run")
+    return Refuse(err, "help: unknown command " + Shown(command) + " (the commands are " + kCommands + ")");
+  if (argc > 3) return Refuse(err, "help takes one command, also got " + Shown(argv[3]));
+  const char* const asked[] = {argv[0], argv[2], "--help"};
+  return ParseCommandLine(3, asked, line, out, err);
 }
 }  // namespace
 
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
   line = CommandLine();
-  if (argc < 2) {
-    err << kSynopsis;
-    return 2;
-  }
+  if (argc < 2)
+    return Refuse(err, std::string("no command: give ") + kCommands + " (vantorel-host --help shows their options)");
   const std::string first = argv[1];
-  if (first == "help") {
-    out << kSynopsis;
-    return 0;
-  }
-  if (first != "start" && first != "describe" && first != "run" && first != "-h" && first != "--help") {
-    err << kMe << "unknown command " << first << "\n" << kSynopsis;
-    return 2;
-  }
+  if (first == "help") return Help(argc, argv, line, out, err);
+  if (first != "start" && first != "describe" && first != "run" && first != "-h" && first != "--help")
+    return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
+                           "; vantorel-host --help shows their options)");
+  if (const int status = RefuseFlagValues(argc, argv, err); status >= 0) return status;
 
   Values v;
   CLI::App app("The stand-in host: starts module files, describes their generator and runs scenes.",
@@ -223,11 +263,11 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
 
   CLI::App* describe = app.add_subcommand(
       "describe", "Starts one module file, makes a generator with the given Int32 parameter values and prints "
-                  "its parameter interface as a tree.");
+                  "its parameter interface as a tree, with the values that each choice offers.");
   Text(describe, "--module", v.module, "FILE", "the module file to start")->required();
   Text(describe, "--host-version", v.hostVersion, "N", kHostVersionHelp);
-  describe->add_option("--set", v.sets, "writes an Int32 parameter value before the interface is made; may be "
-                                        "given more than once; default: none")
+  describe->add_option("--set", v.sets, "writes an Int32 parameter value before the interface is made (an id "
+                                        "that the interface holds); may be given more than once; default: none")
       ->type_name("ID=VALUE")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

@@ -1,8 +1,11 @@
 #include "describe_command.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "c4d.h"
+#include "message_text.h"
 #include "module_loader.h"
 #include "run_command.h"
 
@@ -26,6 +29,22 @@ const char* KindName(Int32 dtype) {
   }
 }
 
+// A label of the module's as the tree shows it: whole, in quotes, with control bytes spelled out.
+std::string Label(const String& text) { return "\"" + EscapeControls(text.GetStd()) + "\""; }
+
+// The values that a choice entry offers, one line each under the entry: "value 6 "Object (Z+)"".
+void PrintChoices(const BaseContainer& settings, int level, std::ostream& out) {
+  const GeData* cycle = settings.GetDataPointer(DESC_CYCLE);
+  if (!cycle) return;
+  const BaseContainer* choices = cycle->GetContainer();
+  if (!choices) return;
+  for (Int32 i = 0; i < choices->GetCount(); ++i) {
+    const Int32 value = choices->GetIndexId(i);
+    out << std::string(static_cast<size_t>(level) * 2, ' ') << "value " << value << " "
+        << Label(choices->GetData(value).GetString()) << "\n";
+  }
+}
+
 void Print(const Description& d, GeListNode* node, std::ostream& out) {
   std::map<Int32, int> depth;  // indentation of each group or tab
   for (Int32 i = 0; i < d.GetEntryCount(); ++i) {
@@ -37,12 +56,63 @@ void Print(const Description& d, GeListNode* node, std::ostream& out) {
     const bool tab = parent == ID_GENERATOR;
     if (e.id[0].dtype == DTYPE_GROUP) depth[id] = level;
     out << std::string(static_cast<size_t>(level) * 2, ' ') << (tab ? "tab" : KindName(e.id[0].dtype)) << " " << id;
-    if (const GeData* name = e.settings.GetDataPointer(DESC_NAME)) out << " \"" << name->GetString().GetStd() << "\"";
+    if (const GeData* name = e.settings.GetDataPointer(DESC_NAME)) out << " " << Label(name->GetString());
     if (e.settings.GetInt32(DESC_CUSTOMGUI) == CUSTOMGUI_BITMAPBUTTON) out << " (bitmap)";
     const bool enabled = node->GetNodeData()->GetDEnabling(node, e.id, GeData(), DESCFLAGS_ENABLE::NONE, &e.settings);
     if (!enabled) out << " (greyed)";
     out << "\n";
+    PrintChoices(e.settings, level + 1, out);
   }
+}
+
+// Adds the entries of the generator's description for its current values to entries (an id seen before keeps
+// its first settings); with choices, also the choice entries among them and the values each offers.
+void AddDescribed(BaseObject* op, std::map<Int32, DescriptionEntry>& entries,
+                  std::vector<std::pair<Int32, Int32>>* choices = nullptr) {
+  Description* d = Description::Alloc();
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+  if (GetNodeDescription(op, d, flags)) {
+    for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
+      const DescriptionEntry& e = d->GetEntry(i);
+      const Int32 id = e.id.GetFirstId();
+      entries.emplace(id, e);
+      const GeData* cycle = e.settings.GetDataPointer(DESC_CYCLE);
+      if (!choices || !cycle || !cycle->GetContainer()) continue;
+      for (Int32 k = 0; k < cycle->GetContainer()->GetCount(); ++k)
+        choices->emplace_back(id, cycle->GetContainer()->GetIndexId(k));
+    }
+  }
+  Description::Free(d);
+}
+}  // namespace
+
+std::map<Int32, DescriptionEntry> DescribableEntries(BaseObject* op) {
+  std::map<Int32, DescriptionEntry> entries;
+  std::vector<std::pair<Int32, Int32>> choices;
+  AddDescribed(op, entries, &choices);
+  const BaseContainer start = *op->GetDataInstance();
+  for (const auto& [id, value] : choices) {
+    op->GetDataInstance()->SetInt32(id, value);
+    AddDescribed(op, entries);
+    *op->GetDataInstance() = start;
+  }
+  return entries;
+}
+
+namespace {
+// Writes the --set values into the generator. Each id must be one that its description can hold; otherwise the
+// value would be written where nothing reads it, and the user would not learn of the typing error.
+bool SetValues(BaseObject* op, const DescribeOptions& options, std::ostream& err) {
+  const std::map<Int32, DescriptionEntry> describable = DescribableEntries(op);
+  for (const auto& [id, value] : options.values) {
+    if (describable.count(id) == 0) {
+      err << "vantorel-host: --set " << id << "=" << value << ": the generator's description holds no entry " << id
+          << "\n";
+      return false;
+    }
+  }
+  for (const auto& [id, value] : options.values) op->GetDataInstance()->SetInt32(id, value);
+  return true;
 }
 }  // namespace
 
@@ -50,18 +120,19 @@ int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream&
   LoadedModule module;
   std::string error;
   if (!module.Open(options.module, error)) {
-    err << "vantorel-host: " << error << "\n";
+    err << "vantorel-host: " << SafeLine(error) << "\n";
     return 2;
   }
   const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
   const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << options.module << " refuses host version " << hostVersion << "\n";
+    err << "vantorel-host: module " << PathForMessage(options.module) << " refuses host version " << hostVersion
+        << "\n";
     module.End();
     return 3;
   }
   if (init != 1 || module.Start() != 1 || !FindObjectPlugin(ID_GENERATOR)) {
-    err << "vantorel-host: module " << options.module << " registers no generator on host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version " << hostVersion
         << "\n";
     module.End();
     ClearObjectPlugins();
@@ -76,11 +147,14 @@ int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream&
       status = 2;
     } else {
       doc->InsertObject(op, nullptr);
-      for (const auto& [id, value] : options.values) op->GetDataInstance()->SetInt32(id, value);
-      Description* d = Description::Alloc();
-      DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
-      if (GetNodeDescription(op, d, flags)) Print(*d, op, out);
-      Description::Free(d);
+      if (SetValues(op, options, err)) {
+        Description* d = Description::Alloc();
+        DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+        if (GetNodeDescription(op, d, flags)) Print(*d, op, out);
+        Description::Free(d);
+      } else {
+        status = 2;
+      }
     }
     // The objects' plug-in code lives in the module: they go before it does.
     BaseDocument::Free(doc);

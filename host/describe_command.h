@@ -2,12 +2,16 @@
 // the attribute manager would lay it out, with the entries that the current values grey out.
 #pragma once
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "c4d_description.h"
 #include "c4d_types.h"
+
+class BaseObject;
 
 struct DescribeOptions {
   std::string module;
@@ -17,6 +21,12 @@ struct DescribeOptions {
 };
 
 // Prints one line per entry, indented under its group or tab: kind, id, label in quotes, and "(greyed)" for a
-// disabled parameter. Answers the exit status: 0; 2 when the module file cannot be used; 3 when the module refuses
-// the host version or registers no generator on it.
+// disabled parameter; under a choice entry one line per value it offers, "value V "LABEL"". Answers the exit
+// status: 0; 2 when the module file cannot be used or a --set id is none that the generator's description holds;
+// 3 when the module refuses the host version or registers no generator on it.
 int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
+
+// Every entry that a generator's description can hold, by id, as first described: some entries appear only for
+// some values of a choice (the emitter links for an Orientation, the count budget for a LengthMode), so the
+// description is taken for each value of each choice in turn. The generator's values are left as they were.
+std::map<Int32, DescriptionEntry> DescribableEntries(BaseObject* op);

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <string>
 
-// Messages quote at most this many bytes of a value, a name, a key or a path.
+// Messages quote at most this many bytes of a value, a name or a key.
 constexpr size_t kMessageExcerpt = 60;
+// A path is shown longer, since its start and its end both matter, but still bounded.
+constexpr size_t kMessagePathExcerpt = 4 * kMessageExcerpt;
 
 // The first `most` bytes of s, cut before a UTF-8 character and not inside it, with "..." when s goes on.
 std::string Excerpt(const std::string& s, size_t most = kMessageExcerpt);
@@ -17,3 +19,11 @@ std::string EscapeControls(const std::string& s);
 
 // s cut to `most` bytes, then escaped, in double quotes (a double quote inside is escaped too).
 std::string QuoteForMessage(const std::string& s, size_t most = kMessageExcerpt);
+
+// A path as a message names it, unquoted: escaped, and when longer than `most` bytes its start, "..." and its end
+// (where the file's own name stands), so that the reader still sees which file is meant.
+std::string PathForMessage(const std::string& path, size_t most = kMessagePathExcerpt);
+
+// A whole message line made safe for a terminal: every control byte that is still in it (from text that did not
+// pass through the routines above) spelled out as \xNN, with line breaks as \n. Printable text is untouched.
+std::string SafeLine(const std::string& line);

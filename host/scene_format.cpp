@@ -41,16 +41,31 @@ struct SceneFault {
 
 std::string Quote(const std::string& s) { return QuoteForMessage(s); }
 
+// Appends the JSON text of the longest start of text (cut between UTF-8 characters) that takes at most `room`
+// bytes between its quotes, once escaped: control bytes take six bytes each. A cut string ends in "..." inside its
+// quotes; the answer is then false.
+bool AppendString(const std::string& text, std::string& out, size_t room) {
+  size_t keep = std::min(text.size(), room);
+  for (;;) {
+    while (keep > 0 && keep < text.size() && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    const std::string dumped = json(text.substr(0, keep)).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (dumped.size() <= room + 2 || keep == 0) {
+      if (keep == text.size()) {
+        out += dumped;
+        return true;
+      }
+      out += dumped.substr(0, dumped.size() - 1) + "...\"";
+      return false;
+    }
+    keep -= std::min(keep, std::max<size_t>(1, (dumped.size() - room - 2) / 6));
+  }
+}
+
 // Appends the JSON text of v until out holds about `most` bytes; false once it stopped short. Each level writes
 // at least one byte, so the recursion ends within `most` levels however deep v is.
 bool AppendShort(const json& v, std::string& out, size_t most) {
   if (out.size() >= most) return false;
-  if (v.is_string()) {
-    const std::string& text = v.get_ref<const std::string&>();
-    const std::string cut = Excerpt(text, most - out.size());
-    out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace);
-    return cut.size() == text.size();
-  }
+  if (v.is_string()) return AppendString(v.get_ref<const std::string&>(), out, most - out.size());
   if (!v.is_array() && !v.is_object()) {
     out += v.dump();
     return true;
@@ -62,9 +77,8 @@ bool AppendShort(const json& v, std::string& out, size_t most) {
     first = false;
     if (out.size() >= most) return false;
     if (v.is_object()) {
-      const std::string cut = Excerpt(it.key(), most - out.size());
-      out += json(cut).dump(-1, ' ', false, json::error_handler_t::replace) + ":";
-      if (cut.size() != it.key().size()) return false;
+      if (!AppendString(it.key(), out, most - out.size())) return false;
+      out += ":";
     }
     if (!AppendShort(it.value(), out, most)) return false;
   }
@@ -72,10 +86,14 @@ bool AppendShort(const json& v, std::string& out, size_t most) {
   return true;
 }
 
-// The JSON text of a value for a message: whole when short, else its start and "...".
+// The JSON text of a value for a message: whole when short, else its start and "..." (once: a string that was
+// cut already ends in it).
 std::string Short(const json& v) {
   std::string out;
-  if (!AppendShort(v, out, kExcerpt)) out += "...";
+  const std::string cutString = "...\"";
+  if (!AppendShort(v, out, kExcerpt) &&
+      (out.size() < cutString.size() || out.compare(out.size() - cutString.size(), cutString.size(), cutString) != 0))
+    out += "...";
   return out;
 }
 
@@ -784,6 +802,17 @@ void LineColumn(const std::string& text, size_t byte, size_t& line, size_t& colu
   }
 }
 
+// The reader's message quotes the token it stopped at whole, between single quotes: an unterminated string of a
+// megabyte, or a number of 400 digits, would land in the message entire. The token is cut as every other value
+// of a message is. (The reader has already written control bytes as <U+001B>.)
+std::string CutToken(std::string what, const std::string& token) {
+  const std::string quoted = "'" + token + "'";
+  const size_t at = what.rfind(quoted);
+  if (!token.empty() && at != std::string::npos)
+    what.replace(at, quoted.size(), "'" + EscapeControls(Excerpt(token)) + "'");
+  return what;
+}
+
 // Walks the text once before it is read, for the faults that the reader itself would not place: every syntax
 // fault gets its line and column (a number too large for a double included, which the reader reports without a
 // place), and a key given twice in one object is a fault instead of silently keeping one of the values.
@@ -795,9 +824,10 @@ class SyntaxCheck : public json::json_sax_t {
       size_t line = 0, column = 0;
       // The reader counts the byte it stopped at from 1.
       LineColumn(text, position_ > 0 ? position_ - 1 : 0, line, column);
-      error = file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": malformed JSON: " + what_;
+      error = PathForMessage(file) + ":" + std::to_string(line) + ":" + std::to_string(column) +
+              ": malformed JSON: " + what_;
     } else {
-      error = file + ": " + what_;
+      error = PathForMessage(file) + ": " + what_;
     }
     return false;
   }
@@ -837,6 +867,7 @@ class SyntaxCheck : public json::json_sax_t {
       what_ = what_.substr(what_.find("] ") + 2);
     if (what_.rfind("parse error", 0) == 0 && what_.find(": ") != std::string::npos)
       what_ = what_.substr(what_.find(": ") + 2);
+    what_ = CutToken(what_, token);
     return false;
   }
 
@@ -866,7 +897,7 @@ class SyntaxCheck : public json::json_sax_t {
     const Level* object = nullptr;  // the innermost scene object
     const Level* field = nullptr;   // the value of that object's field that the place lies in
     for (const Level& level : levels_) {
-      if (!level.piece.empty()) pieces.push_back(level.piece);
+      if (!level.piece.empty()) pieces.push_back(EscapeControls(level.piece));
       if (level.sceneObject > 0) {
         object = &level;
         field = nullptr;
@@ -923,20 +954,26 @@ class SyntaxCheck : public json::json_sax_t {
 bool ParseSceneText(const std::string& text, const std::string& file, SceneDescription& scene, std::string& error) {
   scene = SceneDescription();
   scene.file = file;
-  if (!SyntaxCheck().Run(text, file, error)) return false;
+  if (!SyntaxCheck().Run(text, file, error)) {
+    error = SafeLine(error);
+    return false;
+  }
   json root;
   try {
     root = json::parse(text);
   } catch (const json::exception& e) {
     // The check above has walked the same text; this is only a guard.
-    error = file + ": malformed JSON: " + e.what();
+    error = PathForMessage(file) + ": malformed JSON: " + Excerpt(e.what(), 2 * kExcerpt);
+    error = SafeLine(error);
     return false;
   }
   const std::string baseDir = std::filesystem::path(file).parent_path().string();
   try {
     Reader(file, baseDir).Document(root, scene);
   } catch (const SceneFault& f) {
-    error = file + ": " + f.place + ": " + f.what;
+    // Every piece of outside text in a fault is quoted where it is put in; the whole line is made safe once more
+    // for what comes from other readers (an OBJ reader's words, a path).
+    error = SafeLine(PathForMessage(file) + ": " + f.place + ": " + f.what);
     scene = SceneDescription();
     return false;
   }
@@ -946,15 +983,16 @@ bool ParseSceneText(const std::string& text, const std::string& file, SceneDescr
 bool ReadSceneFile(const std::string& path, SceneDescription& scene, std::string& error) {
   scene = SceneDescription();
   std::string text, why;
+  const std::string shown = PathForMessage(path);
   switch (ReadWholeFile(path, kMaxSceneBytes, text, why)) {
     case FileRead::Ok: return ParseSceneText(text, path, scene, error);
-    case FileRead::NotRegular: error = path + ": not a regular file: it is " + why + ", not a scene file"; break;
+    case FileRead::NotRegular: error = shown + ": not a regular file: it is " + why + ", not a scene file"; break;
     case FileRead::TooLarge:
-      error = path + ": the scene file holds " + why + " bytes, more than the " + std::to_string(kMaxSceneBytes >> 20) +
+      error = shown + ": the scene file holds " + why + " bytes, more than the " + std::to_string(kMaxSceneBytes >> 20) +
               " MiB that the host reads";
       break;
-    case FileRead::Missing: error = path + ": cannot read the scene file"; break;
-    case FileRead::Failed: error = path + ": cannot read the scene file: " + why; break;
+    case FileRead::Missing:
+    case FileRead::Failed: error = shown + ": cannot read the scene file: " + why; break;
   }
   return false;
 }

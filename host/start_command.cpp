@@ -1,12 +1,14 @@
 #include "start_command.h"
 
 #include "c4d.h"
+#include "message_text.h"
 #include "module_loader.h"
 #include "run_command.h"
 
 namespace {
 constexpr Int32 ID_WORLD_PREFS = 1057196;
 constexpr Int32 ID_PREF_HIDE_IN_MENU = 2000;
+constexpr Int32 ID_GENERATOR = 1056134;
 }  // namespace
 
 int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) {
@@ -20,7 +22,7 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   LoadedModule module;
   std::string error;
   if (!module.Open(options.module, error)) {
-    err << "vantorel-host: " << error << "\n";
+    err << "vantorel-host: " << SafeLine(error) << "\n";
     return 2;
   }
   const size_t consoleBefore = GetConsoleLines().size();
@@ -29,7 +31,8 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
   const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << options.module << " refuses host version " << hostVersion << "\n";
+    err << "vantorel-host: module " << PathForMessage(options.module) << " refuses host version " << hostVersion
+        << "\n";
     module.End();
     return 3;
   }
@@ -43,7 +46,17 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   if (message != 1) err << "vantorel-host: the module could not load its resource folder\n";
   const auto& plugins = GetRegisteredObjectPlugins();
   if (plugins.size() == pluginsBefore) out << "registered nothing\n";
-  for (size_t i = pluginsBefore; i < plugins.size(); ++i)
-    out << "registered " << plugins[i].id << " \"" << plugins[i].name.GetStd() << "\" info " << plugins[i].info << "\n";
+  bool generator = false;
+  for (size_t i = pluginsBefore; i < plugins.size(); ++i) {
+    out << "registered " << plugins[i].id << " " << QuoteForMessage(plugins[i].name.GetStd()) << " info "
+        << plugins[i].info << "\n";
+    generator = generator || plugins[i].id == ID_GENERATOR;
+  }
+  // A module that serves the version but offers nothing on it is of no use to the host, as for describe and run.
+  if (!generator) {
+    err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version "
+        << hostVersion << "\n";
+    return 3;
+  }
   return 0;
 }

@@ -15,5 +15,5 @@ struct StartOptions {
 
 // Runs the host's start and end sequence on the module and prints the console lines and the registered object
 // types to out. Answers the process exit status: 0, 2 when the file cannot be used, 3 when the module refuses
-// the host.
+// the host version or registers no generator on it.
 int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err);

@@ -89,21 +89,35 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
       {R({"--bogus"}), "unknown option --bogus"},
       {{"run", "--out", "@out", "--json", "@json"}, "SCENE is required"},
       {{"start", "--module", "@module", "extra"}, "start takes no argument extra"},
-      {{"teapot"}, "unknown command teapot"},
+      {{"teapot"}, "unknown command teapot (the commands are start, describe or run"},
+      {{"--teapot"}, "unknown command --teapot"},
+      {{"help", "teapot"}, "help: unknown command teapot"},
+      {{}, "no command: give start, describe or run"},
+      // A switch takes no value, in any spelling.
+      {{"start", "--module", "@module", "--hide-in-menu="}, "--hide-in-menu takes no value, got --hide-in-menu="},
+      {{"start", "--module", "@module", "--hide-in-menu=2"}, "--hide-in-menu takes no value, got --hide-in-menu=2"},
+      {{"start", "--module", "@module", "--hide-in-menu=off"}, "--hide-in-menu takes no value"},
+      {{"start", "--hide-in-menu=true", "--module", "@module"}, "--hide-in-menu takes no value"},
+      {R({"--view", "sideways"}), "--view sideways: expected front, top, side or perspective"},
+      // What was typed is quoted cut and with its control bytes spelled out.
+      {{"te\x1b[2Japot"}, "unknown command te\\x1B[2Japot"},
+      {{"start", "--module", "@module", "--os", std::string(400, '9')},
+       "--os " + std::string(60, '9') + "...: expected 1 (Windows)"},
+      {R({"--frames", "1\n2"}), "--frames 1\\n2: expected A:B"},
+      {R({"--bogus\x1b"}), "unknown option --bogus\\x1B"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> args = Fill(c.args, dir);
     std::string shown;
-    for (const std::string& a : c.args) shown += a + " ";
+    for (const std::string& a : c.args) shown += a.substr(0, 40) + " ";
     SCOPED_TRACE(shown);
     const HostRun result = RunHost(args, dir.path);
     EXPECT_EQ(result.status, 2) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_EQ(first.rfind("vantorel-host: ", 0), 0u) << result.err;
     EXPECT_NE(first.find(c.message), std::string::npos) << result.err;
-    if (c.args[0] != "teapot") {
-      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    }
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_LE(first.size(), 200u) << first;
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_FALSE(fs::exists(dir.path / "out"));
     EXPECT_FALSE(fs::exists(dir.path / "result.json"));
@@ -143,6 +157,9 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       {{"start", "--help"}, start},
       {{"describe", "-h"}, describe},
       {{"describe", "--help"}, describe},
+      {{"help", "describe"}, describe},
+      {{"help", "start"}, start},
+      {{"help", "run"}, run},
       {{"run", "-h"}, run},
       {{"run", "--help"}, run},
       // Help wins over everything else on the line, and nothing runs.
@@ -156,10 +173,6 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
     for (const std::string& s : c.shown) EXPECT_NE(result.out.find(s), std::string::npos) << s << "\n" << result.out;
     EXPECT_FALSE(fs::exists(dir.path / "out"));
   }
-  // Without a command the synopsis goes to standard error, as a fault.
-  const HostRun bare = RunHost({}, dir.path);
-  EXPECT_EQ(bare.status, 2);
-  for (const std::string& s : everyOption) EXPECT_NE(bare.err.find(s), std::string::npos) << s;
 }
 
 TEST(CommandLineTest, ValuesAreReadStrictly) {
@@ -314,6 +327,68 @@ TEST(CommandLineTest, StartAndDescribeServeEachModuleWithoutAHostVersion) {
   EXPECT_EQ(start.status, 3) << start.err;
   EXPECT_EQ(describe.status, 3) << describe.err;
   EXPECT_NE(describe.err.find("refuses host version 21000"), std::string::npos) << describe.err;
+}
+
+TEST(CommandLineTest, EveryCommandAnswersThreeWhenTheModuleRegistersNoGenerator) {
+  // The release-21 module serves 23110 but registers nothing there.
+  TempDir dir("cli_nothing");
+  WriteText(dir.path / "scene.json", kScene);
+  const std::string module = ModuleFile("QPX Vantorel R21.xdl64");
+  const std::vector<std::string> commands[] = {
+      {"start", "--module", module, "--host-version", "23110"},
+      {"describe", "--module", module, "--host-version", "23110"},
+      {"run", (dir.path / "scene.json").string(), "--module", module, "--host-version", "23110"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const HostRun result = RunHost(args, dir.path);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_NE(result.err.find("no generator on host version 23110"), std::string::npos) << result.err;
+  }
+}
+
+TEST(CommandLineTest, DescribeListsTheValuesOfEachChoiceAndRefusesIdsItDoesNotHold) {
+  TempDir dir("cli_describe");
+  const std::string module = ModuleFile("QPX Vantorel R23.xdl64");
+  const HostRun plain = RunHost({"describe", "--module", module}, dir.path);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  // Each value under its entry, one level deeper, in the interface's order.
+  EXPECT_NE(plain.out.find("    int 2001 \"Orientation  \"\n      value 6 \"Object (Z+)\"\n      value 7 \"Matrix (Z+)\"\n"
+                           "      value -1 \"\"\n      value 0 \"X+\"\n"),
+            std::string::npos)
+      << plain.out;
+  EXPECT_NE(plain.out.find("int 2127 \"Multiply\"\n        value 0 \"None\"\n        value 1 \"Length\"\n"),
+            std::string::npos)
+      << plain.out;
+  EXPECT_EQ(plain.out.find("value", plain.out.find("float 2003")), plain.out.find("value", plain.out.find("int 2067")))
+      << "a value line under an entry that is no choice";
+
+  struct Case {
+    std::vector<std::string> sets;
+    int status;
+    std::string err;  // the line on standard error, or empty
+  } cases[] = {
+      {{"99999=1"}, 2, "vantorel-host: --set 99999=1: the generator's description holds no entry 99999\n"},
+      {{"2001=6", "-5=0"}, 2, "vantorel-host: --set -5=0: the generator's description holds no entry -5\n"},
+      // Entries that the description holds only for some values of a choice are ids it holds.
+      {{"2010=0"}, 0, ""},
+      {{"2013=7", "2015=1"}, 0, ""},
+      {{"2001=7", "2155=1"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"describe", "--module", module};
+    for (const std::string& set : c.sets) {
+      args.push_back("--set");
+      args.push_back(set);
+    }
+    SCOPED_TRACE(c.sets[0]);
+    const HostRun result = RunHost(args, dir.path);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    if (c.status != 0) {
+      EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+  }
 }
 
 }  // namespace

@@ -264,8 +264,23 @@ TEST(SceneFormatTest, UnreadableFiles) {
   TempDir dir("scene_unreadable");
   SceneDescription scene;
   std::string error;
-  EXPECT_FALSE(ReadSceneFile((dir.path / "none.json").string(), scene, error));
-  EXPECT_EQ(error, (dir.path / "none.json").string() + ": cannot read the scene file");
+  // Each scene file that cannot be read says why, in the system's words.
+  WriteText(dir.path / "plain.json", "{}");
+  WriteText(dir.path / "locked.json", "{}");
+  std::filesystem::permissions(dir.path / "locked.json", std::filesystem::perms::none);
+  struct Unreadable {
+    std::string path, why;
+  } unreadable[] = {
+      {(dir.path / "none.json").string(), "No such file or directory"},
+      {(dir.path / "plain.json" / "scene.json").string(), "Not a directory"},
+      // Root reads every file: the permission case holds for everyone else.
+      {(dir.path / "locked.json").string(), geteuid() == 0 ? "" : "Permission denied"},
+  };
+  for (const Unreadable& u : unreadable) {
+    if (u.why.empty()) continue;
+    EXPECT_FALSE(ReadSceneFile(u.path, scene, error));
+    EXPECT_EQ(error, u.path + ": cannot read the scene file: " + u.why);
+  }
   EXPECT_FALSE(ReadSceneFile(dir.path.string(), scene, error));
   EXPECT_NE(error.find("is a directory"), std::string::npos);
   // An OBJ file with no faces, and one that is a directory.
@@ -278,4 +293,64 @@ TEST(SceneFormatTest, UnreadableFiles) {
   }
 }
 
+}  // namespace
+
+namespace {
+// Whether a message may go to a terminal as it is: no control byte at all.
+bool Printable(const std::string& message) {
+  for (char ch : message) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
+  // Every message stays short and printable however long or hostile the text it quotes.
+  const std::string mega(1 << 20, 'a');
+  const std::string digits(400, '9');
+  const std::string longKey(5000, 'k');
+  const std::string esc = "\\u001b[2J\\u0000\\n";  // as JSON writes ESC [2J, NUL and a line break
+  std::string escapes, shownEscapes;
+  for (int i = 0; i < 100; ++i) escapes += "\\u001b";
+  for (int i = 0; i < 10; ++i) shownEscapes += "\\u001b";
+  struct Case {
+    std::string text, file, wanted;
+  } cases[] = {
+      // An unterminated string of a megabyte, and a number too large for a double.
+      {R"({"objects": [{"name": ")" + mega, "scene.json", "last read: '\"" + std::string(59, 'a') + "...'"},
+      {R"({"objects": [{"name": "C", "type": "cube", "size": [)" + digits + ", 1, 1]}]}", "scene.json",
+       "number overflow parsing '" + std::string(60, '9') + "...'"},
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {")" + digits + R"(": 1}}]})", "scene.json",
+       "unknown parameter \"" + std::string(60, '9') + "...\""},
+      // Control bytes in a name, a key, a value, an unknown type, and in the place of a syntax fault.
+      {R"({"objects": [{"name": "a)" + esc + R"(", "type": "box"}]})", "scene.json",
+       "object \"a\\x1B[2J\\x00\\n\" (objects[0]): unknown type \"box\""},
+      {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": 1}]})", "scene.json",
+       "unknown field \"k\\x1B[2J\\x00\\n\" for type \"cube\""},
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": "x)" + esc + R"("}}]})", "scene.json",
+       "expected an integer, got \"x\\u001b[2J\\u0000\\n\""},
+      // A value excerpt counts the bytes it shows: control bytes take six each as JSON writes them.
+      {R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Seed": ")" + escapes + R"("}}]})", "scene.json",
+       "expected an integer, got \"" + shownEscapes + "...\"\n"},
+      {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": {"a": [1, @]}}]})", "scene.json",
+       "malformed JSON"},
+      {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": {"a": [1, @]}}]})", "scene.json",
+       "malformed JSON"},
+      {R"({"objects": [{"name": "a", "type": "cube", "k)" + esc + R"(": {"x": 1, "x": 2}}]})", "scene.json",
+       "objects[0].k\\x1B[2J\\x00\\n: field \"x\" is given twice"},
+      {R"({"objects": [{"name": "a", "type": "cube", ")" + longKey + R"(": 1}]})", "scene.json",
+       "unknown field \"" + std::string(60, 'k') + "...\""},
+      // The file's own name: escaped, and cut in the middle when long.
+      {R"({"objects": [}]})", "sc\x1b" "ene.json", "sc\\x1Bene.json:1:14: malformed JSON"},
+      {R"({"objects": 1})", std::string(1000, 'd') + "/scene.json", std::string(80, 'd') + "...d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    const std::string error = Fault(c.text, c.file) + "\n";
+    EXPECT_NE(error.find(c.wanted), std::string::npos) << "got: " << error << "\nwanted: " << c.wanted;
+    EXPECT_TRUE(Printable(error.substr(0, error.size() - 1))) << error;
+    EXPECT_LE(error.size(), 600u) << error.substr(0, 700);
+  }
+}
 }  // namespace
