@@ -49,10 +49,12 @@ class QPXVantorel : public ObjectData {
   void CheckDirty(BaseObject* op, BaseDocument* doc) override;
   // Compares what the output depends on (animated frame, field list, Matrix clones, links, sources, the
   // generator's own dirty count and placement) with what the previous scan recorded, records the new state and
-  // answers whether anything differed. lastOpDirty is only read: the build stores it.
+  // answers whether anything differed. lastOpDirty is only read: the build stores it. A scan that cannot finish
+  // (memory runs out) records nothing and answers true.
   Bool ScanForChanges(BaseObject* op, BaseDocument* doc);
-  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order.
-  static void CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
+  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order; false when
+  // the array could not take them all.
+  static Bool CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
 
   // ---- spline output (VantorelOutput.cpp) ----
   // The normal output: one spline with a segment per path that has points. None in explode mode.
