@@ -1,6 +1,11 @@
 // Host-facing operations that fail part-way, with allocations failing after k successes: the state that a
 // failed call leaves is either the state before it or the state of a whole call, and the next call without
 // failures behaves as if the failed one had never run.
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "alloc/failing_allocator.h"
@@ -245,6 +250,139 @@ TEST_F(FailedOperation, ACopyOfAParentWithAGeneratorChildIsWholeOrNone) {
         if (copy) ExpectWholeGenerator(copy, 777, k);
       },
       [&] { BaseObject::Free(copy); });
+}
+
+// Every object and tag of the document.
+void CollectNodes(BaseObject* first, std::vector<const BaseList2D*>& nodes) {
+  for (BaseObject* o = first; o; o = o->GetNext()) {
+    nodes.push_back(o);
+    for (BaseTag* t = o->GetFirstTag(); t; t = t->GetNext()) nodes.push_back(t);
+    CollectNodes(o->GetDown(), nodes);
+  }
+}
+std::vector<const BaseList2D*> NodesOf(BaseDocument* doc) {
+  std::vector<const BaseList2D*> nodes;
+  CollectNodes(doc->GetFirstObject(), nodes);
+  return nodes;
+}
+
+// Whether two parameter containers hold the same ids with the same values. Custom data (lists, field lists)
+// compares by identity in the container, so of those only the type is compared.
+bool SameParameters(const BaseContainer& a, const BaseContainer& b) {
+  if (a.GetIds() != b.GetIds()) return false;
+  for (Int32 id : a.GetIds()) {
+    const GeData& x = *a.GetDataPointer(id);
+    const GeData& y = *b.GetDataPointer(id);
+    switch (x.GetType()) {
+      case DA_NIL: case DA_CONTAINER: case DA_BOOL: case DA_LLONG: case DA_LONG: case DA_REAL: case DA_TIME:
+      case DA_VECTOR: case DA_MATRIX: case DA_STRING: case DA_FILENAME: case DA_ALIASLINK:
+        if (!(x == y)) return false;
+        break;
+      default:
+        if (x.GetType() != y.GetType()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// Whether the document's undo log holds a step of that type for node.
+bool HasStep(BaseDocument* doc, const BaseList2D* node, UNDOTYPE type) {
+  for (const UndoRecord& r : doc->GetUndoLog())
+    if (r.kind == UndoRecord::Kind::ADD && r.type == type && r.node == node) return true;
+  return false;
+}
+
+// Whether undo takes a node that was not in the scene before out again: a new object through its own step or
+// that of a new object above it, a new tag through its own step or the change step of its object.
+bool Undoable(BaseDocument* doc, const BaseList2D* node) {
+  if (HasStep(doc, node, UNDOTYPE::NEWOBJ)) return true;
+  if (const auto* tag = dynamic_cast<const BaseTag*>(node))
+    return tag->GetObject() && (HasStep(doc, tag->GetObject(), UNDOTYPE::CHANGE) ||
+                                HasStep(doc, tag->GetObject(), UNDOTYPE::NEWOBJ));
+  for (const GeListNode* up = static_cast<const GeListNode*>(node)->GetUp(); up; up = up->GetUp())
+    if (HasStep(doc, static_cast<const BaseList2D*>(up), UNDOTYPE::NEWOBJ)) return true;
+  return false;
+}
+
+TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWas) {
+  // Each button with the sign that its work is complete. The wrapped source is a change of its own, which may
+  // stay (with its undo step) when the Matrix object cannot be made.
+  const auto room = [](BaseObject* o) { return o->GetDown(); };
+  const struct {
+    const char* name;
+    Int32 button;
+    Int32 orientation;
+    bool wrappedSource;
+    std::function<bool(BaseDocument*, BaseObject*, const BaseContainer*)> complete;
+  } cases[] = {
+      {"Create Matrix", CreateMatrix, 4, false,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* m = c->GetObjectLink(EmitterMatrixLink, d);
+         return m && m->GetType() == Omgmatrix && m->GetUp() == o && m->GetDown() && c->GetInt32(Orientation) == 7;
+       }},
+      {"Create Matrix for a wrapped source", CreateMatrix, 4, true,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* m = c->GetObjectLink(EmitterMatrixLink, d);
+         return m && m->GetType() == Omgmatrix && m->GetUp() == o && m->GetDown() && o->GetDown() &&
+                o->GetDown()->GetDown() && o->GetDown()->GetDown()->GetType() == 1019268;
+       }},
+      {"Create Matrix for an emitter object", CreateMatrix, 6, false,
+       [](BaseDocument* d, BaseObject*, const BaseContainer* c) {
+         BaseObject* n = c->GetObjectLink(EmitterObjectLink, d);
+         return n && n->GetName() == String("Vantorel Z+");
+       }},
+      {"Create Selection", CreateSelection, 4, false,
+       [](BaseDocument* d, BaseObject*, const BaseContainer* c) {
+         return dynamic_cast<BaseTag*>(c->GetLink(PolygonSelection, d)) != nullptr;
+       }},
+      {"Create Direction Null", CreateDirectionNull, 4, false,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* n = c->GetObjectLink(DirectionLink, d);
+         return n && n->GetUp() == o;
+       }},
+      {"Hide Sources", HideSources, 4, false,
+       [room](BaseDocument*, BaseObject* o, const BaseContainer*) { return room(o)->GetTagCount() % 2 == 0 &&
+                                                                         room(o)->GetTagCount() > 0; }},
+  };
+  for (const auto& c : cases) {
+    DescriptionCommand command;
+    command.id = DescID(c.button);
+    BaseContainer before;
+    std::vector<const BaseList2D*> nodesBefore;
+    Sweep(
+        std::string("Message command ") + c.name,
+        [&] {
+          Remake();
+          bc->SetInt32(Orientation, c.orientation);
+          if (c.wrappedSource) doc->InsertObject(BaseObject::Alloc(1019268), op);
+          doc->ClearUndoLog();
+          before = *bc;
+          nodesBefore = NodesOf(doc);
+        },
+        [&] { gen->Message(op, MSG_DESCRIPTION_COMMAND, &command); },
+        [&](std::int64_t k) {
+          const std::vector<const BaseList2D*> nodes = NodesOf(doc);
+          bool added = false;
+          for (const BaseList2D* node : nodes) {
+            if (std::find(nodesBefore.begin(), nodesBefore.end(), node) != nodesBefore.end()) continue;
+            added = true;
+            EXPECT_TRUE(Undoable(doc, node)) << c.name << ": a new node without an undo step, k = " << k;
+          }
+          const bool untouched = SameParameters(*bc, before) && (!added || c.wrappedSource);
+          EXPECT_TRUE(untouched || c.complete(doc, op, bc)) << c.name << " left a part of its work, k = " << k;
+          // An undo step for a new object names one that is in the scene.
+          for (const UndoRecord& r : doc->GetUndoLog()) {
+            if (r.kind != UndoRecord::Kind::ADD || r.type != UNDOTYPE::NEWOBJ) continue;
+            EXPECT_NE(std::find(nodes.begin(), nodes.end(), r.node), nodes.end())
+                << c.name << ": an undo step for an object that is not in the scene, k = " << k;
+          }
+          // The next press, without failures, does the whole work.
+          gen->Message(op, MSG_DESCRIPTION_COMMAND, &command);
+          EXPECT_TRUE(c.complete(doc, op, bc)) << c.name << ", k = " << k;
+        },
+        [] {});
+  }
 }
 
 }  // namespace
