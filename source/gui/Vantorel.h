@@ -65,6 +65,10 @@ class QPXVantorel : public ObjectData {
   // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
   // the parking points to empty paths. The caller owns pathList and the answer.
   BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
+  // Forgets what the last build handed to the drawing and the change check (guides, clone records, the stored
+  // dirty count), as before a first build: for an output request that did not get to its end, so that the
+  // viewport shows no guides of an output that never came and the next check asks for the output again.
+  void ForgetLastBuild() noexcept;
   // Where the output requests take their paths from: the build. A preview host or a test may put known paths
   // in place by overriding it.
   virtual PathList ProducePaths(BaseObject* op, BaseDocument* doc);

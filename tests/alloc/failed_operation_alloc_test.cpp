@@ -63,12 +63,16 @@ class FailedOperation : public ::testing::Test {
     Make();
   }
 
-  // The host's round at the current frame: the dirty check, and a new output when it reported a change.
+  // The host's round at the current frame: the dirty check, and a new output when it reported a change (the
+  // test keeps no cache).
   void Evaluate() {
     const UInt32 before = op->GetDirty(DIRTYFLAGS_DATA);
     gen->CheckDirty(op, doc);
     if (op->GetDirty(DIRTYFLAGS_DATA) == before) return;
-    BaseObject* output = gen->GetContour(op, doc, 0.0, nullptr);
+    HierarchyHelp hh;
+    hh.SetDocument(doc);
+    BaseObject* output = bc->GetBool(ExplodeSegments) ? gen->GetVirtualObjects(op, &hh)
+                                                      : gen->GetContour(op, doc, 0.0, nullptr);
     BaseObject::Free(output);
   }
 
@@ -382,6 +386,52 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
           EXPECT_TRUE(c.complete(doc, op, bc)) << c.name << ", k = " << k;
         },
         [] {});
+  }
+}
+
+TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
+  // The contour request, and the virtual-objects request of explode mode.
+  for (const bool explode : {false, true}) {
+    const auto request = [&]() -> BaseObject* {
+      if (!explode) return gen->GetContour(op, doc, 0.0, nullptr);
+      HierarchyHelp hh;
+      hh.SetDocument(doc);
+      return gen->GetVirtualObjects(op, &hh);
+    };
+    BaseObject* output = nullptr;
+    Sweep(
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the surface guides on, after a change",
+        [&] {
+          Remake();
+          bc->SetBool(VisualizeSurface, true);
+          bc->SetFloat(SurfaceOffset, 0.1);
+          bc->SetBool(ExplodeSegments, explode);
+          Evaluate();
+          Evaluate();
+          ASSERT_FALSE(gen->ScanForChanges(op, doc));
+          // A parameter changes; the check reports it and the host asks for the output.
+          bc->SetFloat(Length, 500.0);
+          op->SetDirty(DIRTYFLAGS_DATA);
+          gen->CheckDirty(op, doc);
+        },
+        [&] { output = request(); },
+        [&](std::int64_t k) {
+          // No output: the request did not get to its end. What the build had gathered for the viewport is
+          // gone, and the next check asks for the output again.
+          if (!output) {
+            EXPECT_TRUE(gen->innerSurfacePoints.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->matrixAxisLines.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->cloneMatrices.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->ScanForChanges(op, doc)) << "the output that never came is not asked for, k = " << k;
+          }
+          // The next request shows the guides of the room.
+          BaseObject* next = request();
+          EXPECT_NE(next, nullptr) << "k = " << k;
+          BaseObject::Free(next);
+          EXPECT_FALSE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
+        },
+        [&] { BaseObject::Free(output); });
   }
 }
 
