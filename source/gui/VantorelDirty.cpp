@@ -274,14 +274,15 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
       changed |= Differs(fieldDirty, r.fieldListDirty);
     }
 
+    const Matrix mg = op->GetMg();
     BaseObject* const matrixLink = bc->GetObjectLink(EmitterMatrixLink, doc);
     changed |= ScanMatrixLink(*this, op, bc, matrixLink, r);
     changed |= ScanLinks(op, doc, bc, r);
+    // Last of the steps that can fail: it takes over the storage of the remembered source counts.
     changed |= ScanSources(*this, op, doc, bc, matrixLink, r);
 
     // The generator itself. Only the build stores lastOpDirty, so after a change every scan keeps reporting
     // one until the output has been rebuilt.
-    const Matrix mg = op->GetMg();
     if (DirtyCount(op, kOwnFlags) != lastOpDirty || mg != r.lastOpMatrix) changed = true;
     r.lastOpMatrix = mg;
 
