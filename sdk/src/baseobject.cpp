@@ -50,17 +50,15 @@ BaseObject::~BaseObject() {
 
 BaseObject* BaseObject::Alloc(Int32 type) {
   if (const ObjectPluginInfo* plugin = FindObjectPlugin(type)) {
+    // The object first: once it holds the plug-in's data, a step that fails frees both.
+    std::unique_ptr<BaseObject> op(new BaseObject(type));
     NodeData* data = plugin->allocator ? plugin->allocator() : nullptr;
     if (!data) return nullptr;
-    auto* op = new BaseObject(type);
-    op->SetName(plugin->name);
     op->SetNodeData(data);
-    data->node_ = op;
-    if (!data->Init(op)) {
-      delete op;
-      return nullptr;
-    }
-    return op;
+    data->node_ = op.get();
+    op->SetName(plugin->name);
+    if (!data->Init(op.get())) return nullptr;
+    return op.release();
   }
   if (BaseObject* op = ObjectTypes::Make(type)) return op;
   return new BaseObject(type);

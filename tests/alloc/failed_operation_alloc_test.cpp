@@ -3,6 +3,7 @@
 // failures behaves as if the failed one had never run.
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -433,6 +434,28 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
         },
         [&] { BaseObject::Free(output); });
   }
+}
+
+TEST_F(FailedOperation, MakingAGeneratorGivesAWholeOneOrNone) {
+  // The host makes the object and the module's data for it; the leak check of the sanitizer build sees the data
+  // of an object that could not be made.
+  BaseObject* made = nullptr;
+  Sweep(
+      "BaseObject::Alloc of a generator", [] {},
+      [&] {
+        try {
+          made = BaseObject::Alloc(ID_QPXVANTOREL);
+        } catch (const std::bad_alloc&) {
+          made = nullptr;
+        }
+      },
+      [&](std::int64_t k) {
+        if (made) {
+          EXPECT_NE(made->GetNodeData<QPXVantorel>(), nullptr) << "k = " << k;
+          EXPECT_EQ(made->GetDataInstance()->GetInt32(Seed), 12345) << "k = " << k;
+        }
+      },
+      [&] { BaseObject::Free(made); });
 }
 
 }  // namespace
