@@ -55,10 +55,11 @@ class SDK_EXPORT BaseDocument : public BaseList2D {
   BaseDocument* GetDocument() const override { return const_cast<BaseDocument*>(this); }
 
   // ---- undo: groups and steps, recorded in order (c4d_undo.h) ----
+  // Opens a group; false, with none opened, when memory runs out.
   Bool StartUndo();
-  // Records a step for the node; false for no node or no type.
+  // Records a step for the node; false for no node or no type, or when memory runs out.
   Bool AddUndo(UNDOTYPE type, BaseList2D* node);
-  // Closes the open group; false when none is open.
+  // Closes the open group, even when memory runs out for the record of its end; false when none is open.
   Bool EndUndo();
   const std::vector<UndoRecord>& GetUndoLog() const { return undoLog_; }
   void ClearUndoLog() { undoLog_.clear(); }

@@ -121,7 +121,8 @@ class SDK_EXPORT BaseObject : public BaseList2D {
   Int32 GetTagDataCount(Int32 type) const;
 
   // A copy outside any document that the caller frees: with children (flags 0) or alone (flags 4).
-  // Caches and tags are copied too.
+  // Caches and tags are copied too. Whole or none: null when any part cannot be copied (memory runs out, or a
+  // plug-in object's data cannot be made or initialised).
   BaseObject* GetClone(Int32 flags) const;
 
   void GetColorProperties(ObjectColorProperties* co) const;

@@ -50,17 +50,15 @@ BaseObject::~BaseObject() {
 
 BaseObject* BaseObject::Alloc(Int32 type) {
   if (const ObjectPluginInfo* plugin = FindObjectPlugin(type)) {
+    // The object first: once it holds the plug-in's data, a step that fails frees both.
+    std::unique_ptr<BaseObject> op(new BaseObject(type));
     NodeData* data = plugin->allocator ? plugin->allocator() : nullptr;
     if (!data) return nullptr;
-    auto* op = new BaseObject(type);
-    op->SetName(plugin->name);
     op->SetNodeData(data);
-    data->node_ = op;
-    if (!data->Init(op)) {
-      delete op;
-      return nullptr;
-    }
-    return op;
+    data->node_ = op.get();
+    op->SetName(plugin->name);
+    if (!data->Init(op.get())) return nullptr;
+    return op.release();
   }
   if (BaseObject* op = ObjectTypes::Make(type)) return op;
   return new BaseObject(type);
@@ -198,21 +196,24 @@ BaseObject* BaseObject::GetClone(Int32 flags) const try {
   if (!made) throw std::bad_alloc();  // a kind that could not be made for want of memory
   BaseObject* dest = made.get();
   // A copy of a plug-in object gets fresh plug-in data, made and initialised as for a new object before the
-  // container is copied over: the plug-in's members are not copied.
+  // container is copied over: the plug-in's members are not copied. A copy is whole or none: a plug-in object
+  // whose data cannot be made or started, or a child that cannot be copied, fails the whole copy.
   NodeData* data = nullptr;
   if (const ObjectPluginInfo* plugin = FindObjectPlugin(type_); plugin && GetNodeData()) {
     data = plugin->allocator ? plugin->allocator() : nullptr;
-    if (data) {
-      dest->SetNodeData(data);
-      data->node_ = dest;
-      if (!data->Init(dest)) return nullptr;
-    }
+    if (!data) return nullptr;
+    dest->SetNodeData(data);
+    data->node_ = dest;
+    if (!data->Init(dest)) return nullptr;
   }
   CopyTo(dest);
-  if (data) data->CopyTo(data, const_cast<BaseObject*>(this), dest, flags, nullptr);
+  if (data && !data->CopyTo(data, const_cast<BaseObject*>(this), dest, flags, nullptr)) return nullptr;
   if (!(flags & COPYFLAGS_NO_HIERARCHY)) {
-    for (BaseObject* c = GetDown(); c; c = c->GetNext())
-      if (BaseObject* copy = c->GetClone(flags)) copy->InsertUnderLast(dest);
+    for (BaseObject* c = GetDown(); c; c = c->GetNext()) {
+      BaseObject* copy = c->GetClone(flags);
+      if (!copy) return nullptr;
+      copy->InsertUnderLast(dest);
+    }
   }
   return made.release();
 } catch (const std::bad_alloc&) {

@@ -28,12 +28,14 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie) {
     std::fclose(f);
     return IMAGERESULT::WRONGTYPE;
   }
+  // The reader's state goes on every way out, the out-of-memory exception of the pixel buffer's included.
+  const struct FreeImage {
+    png_image& image;
+    ~FreeImage() { png_image_free(&image); }
+  } freeImage{image};
   image.format = PNG_FORMAT_RGBA;
   std::vector<UChar> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
-    return IMAGERESULT::WRONGTYPE;
-  }
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return IMAGERESULT::WRONGTYPE;
   w_ = static_cast<Int32>(image.width);
   h_ = static_cast<Int32>(image.height);
   depth_ = 32;

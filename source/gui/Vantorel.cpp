@@ -19,12 +19,17 @@ NodeData* QPXVantorel::Alloc() {
 QPXVantorel::QPXVantorel() { fieldSampler = C4D_Falloff::Alloc(); }
 
 QPXVantorel::~QPXVantorel() {
+  ForgetLastBuild();
+  C4D_Falloff::Free(fieldSampler);
+  sourceDirtyCounts.Reset();
+}
+
+void QPXVantorel::ForgetLastBuild() noexcept {
   matrixAxisLines.Reset();
   outerSurfacePoints.Reset();
   innerSurfacePoints.Reset();
   cloneColors.Reset();
   cloneMatrices.Reset();
   clonePositions.Reset();
-  C4D_Falloff::Free(fieldSampler);
-  sourceDirtyCounts.Reset();
+  lastOpDirty = -1;
 }

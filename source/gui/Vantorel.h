@@ -49,10 +49,12 @@ class QPXVantorel : public ObjectData {
   void CheckDirty(BaseObject* op, BaseDocument* doc) override;
   // Compares what the output depends on (animated frame, field list, Matrix clones, links, sources, the
   // generator's own dirty count and placement) with what the previous scan recorded, records the new state and
-  // answers whether anything differed. lastOpDirty is only read: the build stores it.
+  // answers whether anything differed. lastOpDirty is only read: the build stores it. A scan that cannot finish
+  // (memory runs out) records nothing and answers true.
   Bool ScanForChanges(BaseObject* op, BaseDocument* doc);
-  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order.
-  static void CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
+  // Appends first, its subtree and every following sibling with its subtree, depth-first pre-order; false when
+  // the array could not take them all.
+  static Bool CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array);
 
   // ---- spline output (VantorelOutput.cpp) ----
   // The normal output: one spline with a segment per path that has points. None in explode mode.
@@ -63,6 +65,10 @@ class QPXVantorel : public ObjectData {
   // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
   // the parking points to empty paths. The caller owns pathList and the answer.
   BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
+  // Forgets what the last build handed to the drawing and the change check (guides, clone records, the stored
+  // dirty count), as before a first build: for an output request that did not get to its end, so that the
+  // viewport shows no guides of an output that never came and the next check asks for the output again.
+  void ForgetLastBuild() noexcept;
   // Where the output requests take their paths from: the build. A preview host or a test may put known paths
   // in place by overriding it.
   virtual PathList ProducePaths(BaseObject* op, BaseDocument* doc);

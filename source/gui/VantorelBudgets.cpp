@@ -28,6 +28,35 @@ void RaiseSamplingState(BaseContainer* bc) {
 void FillWeights(EmitterSet& emitters, Float w) {
   for (Float& weight : emitters.fieldWeights) weight = w;
 }
+
+// The mark of a pre-sampling in progress, for the length of the pre-sampling: set on construction, raised by
+// Raise() once the pre-sampling is over. A build that fails before then puts back the value it found, so that
+// the next build does not take itself for one nested in a pre-sampling that is long gone.
+class SamplingMark {
+ public:
+  SamplingMark(BaseContainer* bc, Int32 found) : bc_(bc), found_(found) {
+    bc_->SetInt32(FieldSamplingState, kSamplingActive);
+  }
+  ~SamplingMark() {
+    if (raised_) return;
+    try {
+      bc_->SetInt32(FieldSamplingState, found_);
+    } catch (...) {
+    }
+  }
+  SamplingMark(const SamplingMark&) = delete;
+  SamplingMark& operator=(const SamplingMark&) = delete;
+
+  void Raise() {
+    RaiseSamplingState(bc_);
+    raised_ = true;
+  }
+
+ private:
+  BaseContainer* bc_;
+  Int32 found_;
+  bool raised_ = false;
+};
 }  // namespace
 
 void DropEmitters(EmitterSet& emitters) {
@@ -63,25 +92,26 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
   for (Int k = 0; k < inputCount; ++k) positions[k] = emitters.positions[k];
 
   const Int32 previous = bc->GetInt32(FieldSamplingState);
-  bc->SetInt32(FieldSamplingState, previous == kSamplingActive ? kSampled : kSamplingActive);
   if (previous == kSamplingActive) {
     // A build of this generator is pre-sampling the field and has led to this one: sampling again would
     // recurse, so this build goes without the field.
+    bc->SetInt32(FieldSamplingState, kSampled);
     RaiseSamplingState(bc);
     FillWeights(emitters, 1.0);
     return;
   }
 
+  SamplingMark mark(bc, previous);
   if (!sampler) {
     // Without the host's field library no field applies.
-    RaiseSamplingState(bc);
+    mark.Raise();
     FillWeights(emitters, 1.0);
     return;
   }
   const FieldInput input(positions.GetFirst(), directions.GetFirst(), uvws.GetFirst(), inputCount, Matrix());
   sampler->PreSample(doc, op, input, 0);
   // Read anew: a nested build during the pre-sampling may have raised it.
-  RaiseSamplingState(bc);
+  mark.Raise();
   Float value = 0.0;  // a sample that delivers nothing keeps the previous emitter's value
   for (Int32 k = 0; k < n; ++k) {
     sampler->Sample(emitters.positions[k], &value, true, 0.0, nullptr, k);

@@ -1,6 +1,8 @@
 // Change detection: tells the host when anything the generator's output depends on has changed.
 #include <cmath>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
@@ -59,6 +61,67 @@ Bool ClonesDiffer(MoData* md, Int32 count, Bool compareColors, const BaseArray<M
   }
   return false;
 }
+
+// What the check remembers between scans. A scan works on its own copy and stores it only once it has seen
+// everything it compares: a scan that fails part-way leaves what the previous scan remembered, so no change
+// is used up without being reported.
+struct Remembered {
+  Int32 lastFrame = 0;
+  Int32 fieldListDirty = 0;
+  Int32 matrixLinkDirty = -1;
+  Int32 terminatorDirty = -1;
+  Int32 objectLinkDirty = -1;
+  Int32 directionLinkDirty = -1;
+  const BaseObject* lastTerminator = nullptr;
+  const BaseObject* lastObjectLink = nullptr;
+  const BaseObject* lastDirectionLink = nullptr;
+  Matrix lastOpMatrix;
+  BaseArray<Int32> sourceDirtyCounts;  // filled by the sources step
+  Bool dropClonePositions = false;     // the Matrix link is disabled: its clone positions no longer count
+};
+
+Remembered RememberedOf(const QPXVantorel& gen) {
+  Remembered r;
+  r.lastFrame = gen.lastFrame;
+  r.fieldListDirty = gen.fieldListDirty;
+  r.matrixLinkDirty = gen.matrixLinkDirty;
+  r.terminatorDirty = gen.terminatorDirty;
+  r.objectLinkDirty = gen.objectLinkDirty;
+  r.directionLinkDirty = gen.directionLinkDirty;
+  r.lastTerminator = gen.lastTerminator;
+  r.lastObjectLink = gen.lastObjectLink;
+  r.lastDirectionLink = gen.lastDirectionLink;
+  r.lastOpMatrix = gen.lastOpMatrix;
+  return r;
+}
+
+// Stores a complete scan; nothing here can fail.
+void Store(Remembered& r, QPXVantorel& gen) noexcept {
+  gen.lastFrame = r.lastFrame;
+  gen.fieldListDirty = r.fieldListDirty;
+  gen.matrixLinkDirty = r.matrixLinkDirty;
+  gen.terminatorDirty = r.terminatorDirty;
+  gen.objectLinkDirty = r.objectLinkDirty;
+  gen.directionLinkDirty = r.directionLinkDirty;
+  gen.lastTerminator = r.lastTerminator;
+  gen.lastObjectLink = r.lastObjectLink;
+  gen.lastDirectionLink = r.lastDirectionLink;
+  gen.lastOpMatrix = r.lastOpMatrix;
+  gen.sourceDirtyCounts.Std().swap(r.sourceDirtyCounts.Std());
+  if (r.dropClonePositions) gen.clonePositions.Reset();
+}
+
+// A step that could not get what it needs ends the scan without storing anything.
+void Require(Bool ok) {
+  if (!ok) throw std::bad_alloc();
+}
+
+// Takes a new dirty count into remembered; true when it differed.
+Bool Differs(Int32 now, Int32& remembered) {
+  if (now == remembered) return false;
+  remembered = now;
+  return true;
+}
 }  // namespace
 
 void QPXVantorel::CheckDirty(BaseObject* op, BaseDocument* doc) {
@@ -71,104 +134,19 @@ void QPXVantorel::CheckDirty(BaseObject* op, BaseDocument* doc) {
   });
 }
 
-void QPXVantorel::CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array) {
+Bool QPXVantorel::CollectHierarchy(BaseObject* first, BaseArray<BaseObject*>& array) {
   for (BaseObject* node = first; node; node = node->GetNext()) {
-    if (!array.Append(node)) return;
-    CollectHierarchy(node->GetDown(), array);
+    if (!array.Append(node)) return false;
+    if (!CollectHierarchy(node->GetDown(), array)) return false;
   }
+  return true;
 }
 
-Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
-  if (!op || !doc) return false;
-  Bool changed = false;
-  const BaseContainer* bc = op->GetDataInstance();
-  BaseObject* const firstChild = op->GetDown();
-  const Int32 orientation = bc->GetInt32(Orientation);
+namespace {
 
-  // Frame: a new frame matters only while a budget or an offset grows with time.
-  const Int32 frame = CurrentFrame(doc);
-  if (frame != lastFrame && IsAnimated(bc)) {
-    lastFrame = frame;
-    changed = true;
-  }
-
-  // Field list.
-  GeData fieldValue;
-  if (op->GetParameter(DescID(MultiplierField), fieldValue, DESCFLAGS_GET::NONE)) {
-    Int32 fieldDirty = 0;
-    if (fieldValue.GetCustomDataType(vantorel::CUSTOMDATATYPE_FIELDLIST) && fieldSampler)
-      fieldDirty = fieldSampler->GetDirty(doc, bc);
-    if (fieldDirty != fieldListDirty) {
-      fieldListDirty = fieldDirty;
-      changed = true;
-    }
-  }
-
-  // Matrix link: its own dirty count, or else its clones against those of the last build.
-  BaseObject* const matrixLink = bc->GetObjectLink(EmitterMatrixLink, doc);
-  if (!matrixLink) {
-    if (matrixLinkDirty != 0) {
-      matrixLinkDirty = 0;
-      changed = true;
-    }
-  } else if (orientation == kOrientationMatrix && matrixLink->GetType() == Omgmatrix) {
-    const Int32 linkDirty = DirtyCount(matrixLink, kOwnFlags);
-    BaseTag* const dataTag = matrixLink->GetTag(ID_MOTAGDATA);
-    if (linkDirty != matrixLinkDirty) {
-      matrixLinkDirty = linkDirty;
-      changed = true;
-    } else if (dataTag) {
-      GetMoDataMessage request;
-      const Bool answered = dataTag->Message(MSG_GET_MODATA, &request);
-      if (answered && request.modata) {
-        const Int32 count = request.modata->GetCount();
-        if (!matrixLink->GetDeformMode()) clonePositions.Reset();
-        if (count == clonePositions.GetCount() || count == cloneMatrices.GetCount()) {
-          if (ClonesDiffer(request.modata, count, bc->GetInt32(Colorize) == kColorizeFromMatrix, cloneMatrices,
-                           cloneColors))
-            changed = true;
-        } else {
-          // The build kept a different number of clones (some are disabled): have the host rebuild.
-          op->SetDirty(DIRTYFLAGS_ALL);
-        }
-      }
-      if (request.user_owned && request.modata) MoData::Free(request.modata);
-    }
-  }
-
-  // Terminator and the other links.
-  BaseObject* terminator = bc->GetObjectLink(TerminatorObject, doc);
-  if (terminator == op) terminator = nullptr;
-  if (terminator) {
-    const Int32 d = DirtyCount(terminator, kSourceFlags);
-    if (d != terminatorDirty) {
-      terminatorDirty = d;
-      changed = true;
-    }
-  }
-  BaseObject* const objectLink = bc->GetObjectLink(EmitterObjectLink, doc);
-  BaseObject* const directionLink = bc->GetObjectLink(DirectionLink, doc);
-  if (terminator != lastTerminator || objectLink != lastObjectLink || directionLink != lastDirectionLink)
-    changed = true;
-  lastTerminator = terminator;
-  lastObjectLink = objectLink;
-  lastDirectionLink = directionLink;
-  if (objectLink && orientation == kOrientationObject) {
-    const Int32 d = DirtyCount(objectLink, kSourceFlags);
-    if (d != objectLinkDirty) {
-      objectLinkDirty = d;
-      changed = true;
-    }
-  }
-  if (directionLink) {
-    const Int32 d = DirtyCount(directionLink, kSourceFlags);
-    if (d != directionLinkDirty) {
-      directionLinkDirty = d;
-      changed = true;
-    }
-  }
-
-  // Sources: the listed objects with their subtrees, or every descendant of the generator.
+// The objects whose dirty counts the sources step compares: the listed objects with their subtrees, or every
+// descendant of the generator; never the generator itself.
+BaseArray<BaseObject*> SourcesOf(BaseObject* op, BaseDocument* doc, const BaseContainer* bc) {
   BaseArray<BaseObject*> sources;
   if (bc->GetInt32(SourceGeo) == 1) {
     const GeData* listValue = bc->GetDataPointer(SourceObjects);
@@ -179,11 +157,11 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
     for (Int32 i = 0; i < entries; ++i) {
       auto* source = dynamic_cast<BaseObject*>(list->ObjectFromIndex(doc, i));
       if (!source) continue;
-      sources.Append(source);
-      CollectHierarchy(source->GetDown(), sources);
+      Require(sources.Append(source));
+      Require(QPXVantorel::CollectHierarchy(source->GetDown(), sources));
     }
   } else {
-    CollectHierarchy(firstChild, sources);
+    Require(QPXVantorel::CollectHierarchy(op->GetDown(), sources));
   }
   // The generator is never its own source (it may be listed, sit under a listed object, or both). Every
   // occurrence goes: one left behind would see the generator's own cache count and report a change forever.
@@ -195,32 +173,120 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
     sources[i] = sources.GetLast();
     sources.Erase(sources.GetCount() - 1);
   }
-  const Int sourceCount = sources.GetCount();
-  if (sourceCount != sourceDirtyCounts.GetCount()) {
-    sourceDirtyCounts.Reset();
-    changed = true;
-  }
-  if (sourceDirtyCounts.GetCount() < sourceCount && !sourceDirtyCounts.Resize(sourceCount)) changed = true;
-  const Int compared = sourceDirtyCounts.GetCount() < sourceCount ? sourceDirtyCounts.GetCount() : sourceCount;
-  for (Int i = 0; i < compared; ++i) {
-    if (sources[i] == matrixLink) continue;
-    const Int32 d = DirtyCount(sources[i], kSourceFlags);
-    if (d != sourceDirtyCounts[i]) changed = true;
-    sourceDirtyCounts[i] = d;
-  }
+  return sources;
+}
 
-  // The generator itself. Only the build stores lastOpDirty, so after a change every scan keeps reporting
-  // one until the output has been rebuilt.
-  const Int32 ownDirty = DirtyCount(op, kOwnFlags);
-  const Matrix mg = op->GetMg();
-  if (ownDirty == lastOpDirty) {
-    if (mg != lastOpMatrix) {
-      lastOpMatrix = mg;
-      changed = true;
+// Matrix link: its own dirty count, or else its clones against those of the last build.
+Bool ScanMatrixLink(QPXVantorel& gen, BaseObject* op, const BaseContainer* bc, BaseObject* matrixLink,
+                    Remembered& r) {
+  if (!matrixLink) return Differs(0, r.matrixLinkDirty);
+  if (bc->GetInt32(Orientation) != kOrientationMatrix || matrixLink->GetType() != Omgmatrix) return false;
+  if (Differs(DirtyCount(matrixLink, kOwnFlags), r.matrixLinkDirty)) return true;
+  BaseTag* const dataTag = matrixLink->GetTag(ID_MOTAGDATA);
+  if (!dataTag) return false;
+  GetMoDataMessage request;
+  const Bool answered = dataTag->Message(MSG_GET_MODATA, &request);
+  // Ours to free when the host says so, however the comparison ends.
+  const struct Release {
+    GetMoDataMessage& request;
+    ~Release() {
+      if (request.user_owned && request.modata) MoData::Free(request.modata);
     }
-  } else {
-    lastOpMatrix = mg;
+  } release{request};
+  if (!answered || !request.modata) return false;
+  const Int32 count = request.modata->GetCount();
+  if (!matrixLink->GetDeformMode()) r.dropClonePositions = true;
+  const Int positionCount = r.dropClonePositions ? 0 : gen.clonePositions.GetCount();
+  if (count == positionCount || count == gen.cloneMatrices.GetCount()) {
+    return ClonesDiffer(request.modata, count, bc->GetInt32(Colorize) == kColorizeFromMatrix, gen.cloneMatrices,
+                        gen.cloneColors);
+  }
+  // The build kept a different number of clones (some are disabled): have the host rebuild.
+  op->SetDirty(DIRTYFLAGS_ALL);
+  return false;
+}
+
+// Terminator and the other links: their addresses, and the dirty counts of those that are used.
+Bool ScanLinks(BaseObject* op, BaseDocument* doc, const BaseContainer* bc, Remembered& r) {
+  Bool changed = false;
+  BaseObject* terminator = bc->GetObjectLink(TerminatorObject, doc);
+  if (terminator == op) terminator = nullptr;
+  if (terminator) changed |= Differs(DirtyCount(terminator, kSourceFlags), r.terminatorDirty);
+  BaseObject* const objectLink = bc->GetObjectLink(EmitterObjectLink, doc);
+  BaseObject* const directionLink = bc->GetObjectLink(DirectionLink, doc);
+  if (terminator != r.lastTerminator || objectLink != r.lastObjectLink || directionLink != r.lastDirectionLink)
     changed = true;
+  r.lastTerminator = terminator;
+  r.lastObjectLink = objectLink;
+  r.lastDirectionLink = directionLink;
+  if (objectLink && bc->GetInt32(Orientation) == kOrientationObject)
+    changed |= Differs(DirtyCount(objectLink, kSourceFlags), r.objectLinkDirty);
+  if (directionLink) changed |= Differs(DirtyCount(directionLink, kSourceFlags), r.directionLinkDirty);
+  return changed;
+}
+
+// Takes each source's dirty count into the counts of the scan; the Matrix link's entry keeps its value.
+Bool ScanSourceCounts(const BaseArray<BaseObject*>& sources, const BaseObject* matrixLink, Remembered& r) noexcept {
+  Bool changed = false;
+  for (Int i = 0; i < sources.GetCount(); ++i) {
+    if (sources[i] == matrixLink) continue;
+    changed |= Differs(DirtyCount(sources[i], kSourceFlags), r.sourceDirtyCounts[i]);
   }
   return changed;
+}
+
+// Sources: one dirty count per source, in walk order.
+Bool ScanSources(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const BaseContainer* bc,
+                 const BaseObject* matrixLink, Remembered& r) {
+  const BaseArray<BaseObject*> sources = SourcesOf(op, doc, bc);
+  const Int sourceCount = sources.GetCount();
+  // A different number of sources starts every count from zero in new storage; the same number goes on from
+  // the remembered counts, whose storage the scan takes over (nothing after this can fail).
+  const Bool changed = sourceCount != gen.sourceDirtyCounts.GetCount();
+  if (changed) Require(r.sourceDirtyCounts.Resize(sourceCount));
+  else r.sourceDirtyCounts.Std().swap(gen.sourceDirtyCounts.Std());
+  return ScanSourceCounts(sources, matrixLink, r) || changed;
+}
+}  // namespace
+
+Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
+  if (!op || !doc) return false;
+  // A scan that cannot finish stores nothing and reports a change: a needless rebuild costs time, a missed one
+  // shows a wrong picture.
+  return vantorel::AnswerOrFailure(true, [&]() -> Bool {
+    Remembered r = RememberedOf(*this);
+    Bool changed = false;
+    const BaseContainer* bc = op->GetDataInstance();
+
+    // Frame: a new frame matters only while a budget or an offset grows with time.
+    const Int32 frame = CurrentFrame(doc);
+    if (frame != r.lastFrame && IsAnimated(bc)) {
+      r.lastFrame = frame;
+      changed = true;
+    }
+
+    // Field list.
+    GeData fieldValue;
+    if (op->GetParameter(DescID(MultiplierField), fieldValue, DESCFLAGS_GET::NONE)) {
+      Int32 fieldDirty = 0;
+      if (fieldValue.GetCustomDataType(vantorel::CUSTOMDATATYPE_FIELDLIST) && fieldSampler)
+        fieldDirty = fieldSampler->GetDirty(doc, bc);
+      changed |= Differs(fieldDirty, r.fieldListDirty);
+    }
+
+    const Matrix mg = op->GetMg();
+    BaseObject* const matrixLink = bc->GetObjectLink(EmitterMatrixLink, doc);
+    changed |= ScanMatrixLink(*this, op, bc, matrixLink, r);
+    changed |= ScanLinks(op, doc, bc, r);
+    // Last of the steps that can fail: it takes over the storage of the remembered source counts.
+    changed |= ScanSources(*this, op, doc, bc, matrixLink, r);
+
+    // The generator itself. Only the build stores lastOpDirty, so after a change every scan keeps reporting
+    // one until the output has been rebuilt.
+    if (DirtyCount(op, kOwnFlags) != lastOpDirty || mg != r.lastOpMatrix) changed = true;
+    r.lastOpMatrix = mg;
+
+    Store(r, *this);
+    return changed;
+  });
 }

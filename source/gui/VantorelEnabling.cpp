@@ -3,6 +3,7 @@
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "VantorelNoThrow.h"
+#include "VantorelUndoGroup.h"
 
 using namespace vantorel;
 
@@ -23,6 +24,21 @@ Int32 ReseededBy(Int32 button) {
     case RandomizeColorizeSeed: return ColorizeSeed;
     default: return 0;
   }
+}
+
+// Gives target a new random seed in an undo group of its own. The seed changes only once its undo step is
+// recorded, and the group is closed whichever way the function is left; false when the change cannot be made
+// undoable, and then nothing changed.
+Bool Reseed(BaseDocument* doc, BaseList2D* op, BaseContainer& bc, Int32 target) {
+  const UndoGroup group(doc);
+  if (!group.IsOpen() || !doc->AddUndo(UNDOTYPE::CHANGE_SMALL, op)) return false;
+  // Seeded from the old value and the time of the press, so that each press gives a new value.
+  const Float seedSource = static_cast<Float>(bc.GetInt32(target, 0)) + GeGetMilliSeconds();
+  Random random;
+  random.Init(static_cast<UInt32>(static_cast<Int64>(seedSource)));
+  const Int32 value = static_cast<Int32>(random.Get01() * kSeedRange);
+  bc.SetInt32(target, value);
+  return true;
 }
 
 }  // namespace
@@ -71,15 +87,7 @@ bool QPXVantorel::SetDParameter(GeListNode* node, const DescID& id, const GeData
     if (const Int32 target = ReseededBy(id.GetFirstId())) {
       BaseDocument* doc = node->GetDocument();
       if (!doc) return true;
-      doc->StartUndo();
-      doc->AddUndo(UNDOTYPE::CHANGE_SMALL, op);
-      // Seeded from the old value and the time of the press, so that each press gives a new value.
-      const Float seedSource = static_cast<Float>(bc->GetInt32(target, 0)) + GeGetMilliSeconds();
-      Random random;
-      random.Init(static_cast<UInt32>(static_cast<Int64>(seedSource)));
-      const Int32 value = static_cast<Int32>(random.Get01() * kSeedRange);
-      bc->SetInt32(target, value);
-      doc->EndUndo();
+      if (!Reseed(doc, op, *bc, target)) return false;
     }
     return NodeData::SetDParameter(node, id, t_data, flags);
   });

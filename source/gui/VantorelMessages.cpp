@@ -1,13 +1,14 @@
 // Command buttons, link drop checks and button images of the generator's parameter interface. The buttons create
 // the objects and tags the generator works with (an emitter Null, a Matrix object with an effector, a polygon
 // selection tag, a direction Null), hide the source objects, or open a web page. Each creation adds undo steps
-// to the undo group that the host has open for the button press.
+// to the undo group that the host has open for the button press, and is whole or taken back (SceneEdit).
 #include <vector>
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "VantorelNoThrow.h"
 #include "VantorelOwned.h"
+#include "VantorelSceneEdit.h"
 
 using namespace vantorel;
 
@@ -68,15 +69,18 @@ BaseObject* FirstSource(BaseObject* op, const BaseContainer& bc, BaseDocument* d
 void CreateEmitterNull(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc) return;
-  BaseObject* null = BaseObject::Alloc(Onull);
-  if (!null) return;
+  SceneEdit edit(op);
+  Owned<BaseObject> made(BaseObject::Alloc(Onull));
+  if (!made) return;
+  BaseObject* const null = edit.Adopt(made);
   doc->InsertObject(null, nullptr, nullptr);
   null->SetName(kEmitterName);
   null->SetMg(op->GetMg());
   bc.SetLink(EmitterObjectLink, null);
   doc->AddUndo(UNDOTYPE::CHANGE, doc);
   doc->SetActiveObject(null, 0);
-  doc->AddUndo(UNDOTYPE::NEWOBJ, null);
+  if (!edit.RecordNew(doc, null)) return;
+  edit.Done();
 }
 
 // A Matrix object under the generator that places its clones on the source, with a disabled effector, linked as
@@ -84,15 +88,15 @@ void CreateEmitterNull(BaseObject* op, BaseContainer& bc) {
 void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc) return;
+  SceneEdit edit(op);
   doc->AddUndo(UNDOTYPE::CHANGE, op);
   if (bc.GetInt32(Orientation, 0) != 7) bc.SetInt32(Orientation, 7);
 
-  // Until they are in the scene, what was made is ours and is freed when a step fails.
   Owned<BaseObject> ownMatrix(BaseObject::Alloc(kMatrixObjectType));
   Owned<BaseObject> ownEffector(BaseObject::Alloc(kEffectorType));
   if (!ownMatrix || !ownEffector) return;
-  BaseObject* const matrix = ownMatrix.get();
-  BaseObject* const effector = ownEffector.get();
+  BaseObject* const matrix = edit.Adopt(ownMatrix);
+  BaseObject* const effector = edit.Adopt(ownEffector);
   BaseContainer* mbc = matrix->GetDataInstance();
 
   // The Matrix object reads the list only in Objects mode (1).
@@ -101,12 +105,12 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
       Owned<BaseObject> ownWrapper(BaseObject::Alloc(kWrapperType));
       if (!ownWrapper) return;
       doc->AddUndo(UNDOTYPE::CHANGE, src);
-      BaseObject* const wrapper = ownWrapper.release();
+      BaseObject* const wrapper = edit.Adopt(ownWrapper);
       wrapper->InsertBefore(src);
       wrapper->GetDataInstance()->SetBool(1000, false);
-      src->Remove();
-      src->InsertUnder(wrapper);
-      doc->AddUndo(UNDOTYPE::NEWOBJ, wrapper);
+      edit.MoveUnder(src, wrapper);
+      // The wrapped source is a change of its own: once its undo step is recorded, it stays.
+      if (!edit.RecordNew(doc, wrapper)) return;
       mbc->SetLink(kMatrixObjectLink, wrapper);
       mbc->SetInt32(kMatrixMode, 0);
       wrapper->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
@@ -126,8 +130,8 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   mbc->SetVector(kMatrixCount, Vector(10, 0, 0));
   mbc->SetVector(kMatrixColor, Vector(0.137, 0.756, 0.631));
 
-  ownMatrix.release()->InsertUnderLast(op);
-  ownEffector.release()->InsertUnder(matrix);
+  matrix->InsertUnderLast(op);
+  effector->InsertUnder(matrix);
   effector->Message(MSG_MENUPREPARE, doc);
   matrix->SetName(kEmitterName);
   effector->SetDeformMode(false);
@@ -148,14 +152,16 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   }
   mbc->SetData(kMatrixEffectors, effectors);
 
-  op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
   effector->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
   matrix->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
   matrix->Message(MSG_UPDATE);
 
   doc->AddUndo(UNDOTYPE::CHANGE, doc);
   doc->SetActiveObject(matrix, 0);
-  doc->AddUndo(UNDOTYPE::NEWOBJ, matrix);
+  // The Matrix object's undo step covers the effector under it.
+  if (!edit.RecordNew(doc, matrix)) return;
+  edit.Done();
+  op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
   doc->AddUndo(UNDOTYPE::NEWOBJ, effector);
 }
 
@@ -167,14 +173,16 @@ void CreateSelectionTag(BaseObject* op, BaseContainer& bc) {
   // The selection reads the first child only in Children mode (0), the list in every other mode.
   auto* src = dynamic_cast<PolygonObject*>(FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) != 0));
   if (!src || src->GetType() != Opolygon) return;
+  SceneEdit edit(op);
   Owned<BaseTag> made(BaseTag::Alloc(kPolygonSelectionTag));
   auto* tag = dynamic_cast<SelectionTag*>(made.get());
   if (!tag) return;
   tag->SetName(kSelectionName);
   src->GetPolygonS()->CopyTo(tag->GetBaseSelect());
-  src->InsertTag(made.release(), nullptr);
+  src->InsertTag(edit.Adopt(made), nullptr);
   bc.SetLink(PolygonSelection, tag);
-  doc->AddUndo(UNDOTYPE::NEWOBJ, tag);
+  if (!edit.RecordNew(doc, tag)) return;
+  edit.Done();
 }
 
 // Two tags on each source that hide it; pressing again adds another pair.
@@ -190,20 +198,23 @@ void HideSourceObjects(BaseObject* op, const BaseContainer& bc) {
     for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) targets.push_back(child);
   }
   for (BaseObject* target : targets) {
-    // The pair is ours until both hang on the source.
+    // Each source's pair is whole or taken back: a pair whose first undo step is recorded stays.
+    SceneEdit edit(op);
     Owned<BaseTag> ownA(BaseTag::Alloc(kHideTagA));
     Owned<BaseTag> ownB(BaseTag::Alloc(kHideTagB));
     if (!ownA || !ownB) return;
-    BaseTag* const a = ownA.get();
-    BaseTag* const b = ownB.get();
+    BaseTag* const a = edit.Adopt(ownA);
+    BaseTag* const b = edit.Adopt(ownB);
     BaseContainer* abc = a->GetDataInstance();
     for (Int32 id : {1000, 1001, 1002, 1003, 1017, 1127}) abc->SetBool(id, false);
     b->GetDataInstance()->SetBool(1007, true);
     b->GetDataInstance()->SetInt32(1000, 6);
     doc->AddUndo(UNDOTYPE::CHANGE, target);
-    target->InsertTag(ownA.release(), nullptr);
-    target->InsertTag(ownB.release(), nullptr);
-    doc->AddUndo(UNDOTYPE::NEWOBJ, a);
+    target->InsertTag(a, nullptr);
+    target->InsertTag(b, nullptr);
+    if (!edit.RecordNew(doc, a)) return;
+    edit.Done();
+    // Undoing the target's change takes the second tag off too.
     doc->AddUndo(UNDOTYPE::NEWOBJ, b);
   }
 }
@@ -212,10 +223,10 @@ void HideSourceObjects(BaseObject* op, const BaseContainer& bc) {
 void MakeDirectionNull(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc) return;
+  SceneEdit edit(op);
   Owned<BaseObject> made(BaseObject::Alloc(Onull));
   if (!made) return;
-  op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
-  BaseObject* const null = made.release();
+  BaseObject* const null = edit.Adopt(made);
   null->InsertUnder(op);
   null->SetRelRot(Vector(0, -1.5707963267948966, 0));
   null->SetName(kDirectionName);
@@ -233,7 +244,9 @@ void MakeDirectionNull(BaseObject* op, BaseContainer& bc) {
   null->SetColorProperties(&color);
   doc->AddUndo(UNDOTYPE::CHANGE, doc);
   doc->SetActiveObject(null, 0);
-  doc->AddUndo(UNDOTYPE::NEWOBJ, null);
+  if (!edit.RecordNew(doc, null)) return;
+  edit.Done();
+  op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
 }
 
 void Command(BaseObject* op, Int32 button) {

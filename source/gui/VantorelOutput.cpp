@@ -79,6 +79,26 @@ class MatrixColors {
   const Vector* colors_ = nullptr;
   Int32 count_ = 0;
 };
+
+// One output request that builds: unless the output is handed over (Delivered()), the generator forgets the
+// build, whichever way the request is left.
+class OutputRequest {
+ public:
+  explicit OutputRequest(QPXVantorel& gen) : gen_(gen) {}
+  ~OutputRequest() {
+    if (!delivered_) gen_.ForgetLastBuild();
+  }
+  OutputRequest(const OutputRequest&) = delete;
+  OutputRequest& operator=(const OutputRequest&) = delete;
+  BaseObject* Delivered(BaseObject* output) {
+    delivered_ = output != nullptr;
+    return output;
+  }
+
+ private:
+  QPXVantorel& gen_;
+  bool delivered_ = false;
+};
 }  // namespace
 
 PathList QPXVantorel::ProducePaths(BaseObject* op, BaseDocument* doc) { return BuildPaths(op, doc); }
@@ -94,9 +114,10 @@ SplineObject* QPXVantorel::GetContour(BaseObject* op, BaseDocument* doc, Float l
     if (bc->GetBool(ExplodeSegments)) return nullptr;  // the virtual-objects request makes the output
     if (!op->GetDeformMode()) return EmptySpline();
 
+    OutputRequest request(*this);
     PathList paths = ProducePaths(op, doc);
     BaseObject* result = BuildSplineFromPaths(op, paths, bc, doc);
-    if (auto* spline = dynamic_cast<SplineObject*>(result)) return spline;
+    if (auto* spline = dynamic_cast<SplineObject*>(result)) return static_cast<SplineObject*>(request.Delivered(spline));
     // Explode mode was switched on while the paths were built: the contour has nothing to answer.
     FreeObject(result);
     return nullptr;
@@ -125,8 +146,9 @@ BaseObject* QPXVantorel::GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) {
     const Bool changed = ScanForChanges(op, doc);
     if (!changed && op->GetCache()) return op->GetCache();
 
+    OutputRequest request(*this);
     PathList paths = ProducePaths(op, doc);
-    return BuildSplineFromPaths(op, paths, bc, doc);
+    return request.Delivered(BuildSplineFromPaths(op, paths, bc, doc));
   });
 }
 

@@ -1,0 +1,461 @@
+// Host-facing operations that fail part-way, with allocations failing after k successes: the state that a
+// failed call leaves is either the state before it or the state of a whole call, and the next call without
+// failures behaves as if the failed one had never run.
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "Vantorel.h"
+#include "VantorelParams.h"
+#include "alloc/failing_allocator.h"
+#include "c4d.h"
+#include "c4d_fields.h"
+#include "tracer/build_test_support.h"
+#include "tracer/tracer_fixture.h"
+
+namespace {
+
+using alloctest::FailureInjected;
+using alloctest::Sweep;
+using namespace vantorel;
+
+// The frame that the dirty-check cases move the document to.
+constexpr Int32 kLaterFrame = 5;
+
+// A generator in a box room, made as the host makes it. Its field list holds one constant layer of 0.25 that
+// multiplies the count budget of 8 bounces, so a path that saw the field has 2 bounces (3 points) and one that
+// went without it 8.
+class FailedOperation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGeneratorRegistered();
+    Make();
+  }
+  void TearDown() override { Free(); }
+
+  void Make() {
+    doc = BaseDocument::Alloc();
+    op = BaseObject::Alloc(ID_QPXVANTOREL);
+    ASSERT_NE(op, nullptr);
+    doc->InsertObject(op, nullptr);
+    doc->InsertObject(tracer_test::MakeBoxRoom(10.0), op);
+    gen = op->GetNodeData<QPXVantorel>();
+    bc = op->GetDataInstance();
+    bc->SetInt32(LengthMode, 1);
+    bc->SetInt32(Count, 8);
+    bc->SetInt32(FieldMultiply, 1);
+    FieldLayer* constant = FieldLayer::Alloc(FLconstant);
+    constant->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, 0.25);
+    GeData value;
+    ASSERT_TRUE(op->GetParameter(DescID(MultiplierField), value));
+    static_cast<FieldList*>(value.GetCustomDataType(ID_FIELDLIST_DATATYPE))->InsertLayer(constant);
+    bc->SetData(MultiplierField, value);
+  }
+  void Free() {
+    BaseDocument::Free(doc);
+    op = nullptr;
+    gen = nullptr;
+    bc = nullptr;
+  }
+  void Remake() {
+    Free();
+    Make();
+  }
+
+  // The host's round at the current frame: the dirty check, and a new output when it reported a change (the
+  // test keeps no cache).
+  void Evaluate() {
+    const UInt32 before = op->GetDirty(DIRTYFLAGS_DATA);
+    gen->CheckDirty(op, doc);
+    if (op->GetDirty(DIRTYFLAGS_DATA) == before) return;
+    HierarchyHelp hh;
+    hh.SetDocument(doc);
+    BaseObject* output = bc->GetBool(ExplodeSegments) ? gen->GetVirtualObjects(op, &hh)
+                                                      : gen->GetContour(op, doc, 0.0, nullptr);
+    BaseObject::Free(output);
+  }
+
+  // Opens and closes a group of one step, as the next operation of the document would, and answers the number
+  // of groups that were open around it.
+  Int32 DepthOfTheNextUndoGroup() {
+    doc->StartUndo();
+    const Int32 depth = doc->GetUndoLog().empty() ? -1 : doc->GetUndoLog().back().depth;
+    doc->AddUndo(UNDOTYPE::CHANGE, op);
+    doc->EndUndo();
+    return depth;
+  }
+
+  Int32 SamplingState() const { return bc->GetInt32(FieldSamplingState); }
+
+  BaseDocument* doc = nullptr;
+  BaseObject* op = nullptr;
+  QPXVantorel* gen = nullptr;
+  BaseContainer* bc = nullptr;
+};
+
+TEST_F(FailedOperation, ADicePressClosesItsUndoGroupAndChangesTheSeedOnlyWithItsUndoStep) {
+  const struct {
+    Int32 button;
+    Int32 target;
+  } dice[] = {{RandomizeSeed, Seed}, {RandomizeColorizeSeed, ColorizeSeed}};
+  for (const auto& d : dice) {
+    const DescID id(d.button);
+    const GeData press(1);
+    Int32 before = 0;
+    Sweep(
+        "SetDParameter of dice button " + std::to_string(d.button),
+        [&] {
+          Remake();
+          before = bc->GetInt32(d.target);
+        },
+        [&] {
+          DESCFLAGS_SET flags = DESCFLAGS_SET::NONE;
+          gen->SetDParameter(op, id, press, flags);
+        },
+        [&](std::int64_t k) {
+          bool stepRecorded = false;
+          for (const UndoRecord& r : doc->GetUndoLog())
+            stepRecorded |= r.kind == UndoRecord::Kind::ADD && r.type == UNDOTYPE::CHANGE_SMALL && r.node == op &&
+                            r.depth == 1;
+          if (bc->GetInt32(d.target) != before) {
+            EXPECT_TRUE(stepRecorded) << "the seed changed without its undo step, k = " << k;
+          }
+          // The press's group is closed: the document's next group is a top-level one.
+          EXPECT_EQ(DepthOfTheNextUndoGroup(), 1) << "k = " << k;
+
+          // The next press, without failures, makes a whole undo group of its own.
+          doc->ClearUndoLog();
+          DESCFLAGS_SET flags = DESCFLAGS_SET::NONE;
+          gen->SetDParameter(op, id, press, flags);
+          const std::vector<UndoRecord>& log = doc->GetUndoLog();
+          ASSERT_EQ(log.size(), 3u) << "k = " << k;
+          EXPECT_EQ(log[0].kind, UndoRecord::Kind::START) << "k = " << k;
+          EXPECT_EQ(log[0].depth, 1) << "k = " << k;
+          EXPECT_EQ(log[1].type, UNDOTYPE::CHANGE_SMALL) << "k = " << k;
+          EXPECT_EQ(log[2].kind, UndoRecord::Kind::END) << "k = " << k;
+          EXPECT_EQ(DepthOfTheNextUndoGroup(), 1) << "k = " << k;
+          EXPECT_GE(bc->GetInt32(d.target), 0);
+          EXPECT_LT(bc->GetInt32(d.target), 100000);
+        },
+        [] {});
+  }
+}
+
+TEST_F(FailedOperation, AFailedDirtyCheckRemembersNothingAndReportsAChange) {
+  // What the check remembers, to compare before and after a failed check.
+  struct Remembered {
+    Int32 lastFrame, fieldListDirty, matrixLinkDirty, terminatorDirty;
+    std::vector<Int32> sourceDirtyCounts;
+    Matrix lastOpMatrix;
+    bool operator==(const Remembered& o) const {
+      return lastFrame == o.lastFrame && fieldListDirty == o.fieldListDirty && matrixLinkDirty == o.matrixLinkDirty &&
+             terminatorDirty == o.terminatorDirty && sourceDirtyCounts == o.sourceDirtyCounts &&
+             lastOpMatrix == o.lastOpMatrix;
+    }
+  };
+  const auto remembered = [&] {
+    return Remembered{gen->lastFrame,      gen->fieldListDirty,           gen->matrixLinkDirty,
+                      gen->terminatorDirty, gen->sourceDirtyCounts.Std(), gen->lastOpMatrix};
+  };
+  Remembered atFrameZero;
+  UInt32 dirtyBefore = 0;
+  Sweep(
+      "CheckDirty of an animated generator at a new frame",
+      [&] {
+        Remake();
+        bc->SetFloat(LengthGrowth, 10.0);
+        bc->SetInt32(LengthMode, 0);
+        Evaluate();
+        Evaluate();
+        // The output of frame 0 stands; the document moves on.
+        atFrameZero = remembered();
+        ASSERT_EQ(atFrameZero.lastFrame, 0);
+        doc->SetTime(BaseTime(kLaterFrame, doc->GetFps()));
+        dirtyBefore = op->GetDirty(DIRTYFLAGS_DATA);
+      },
+      [&] { gen->CheckDirty(op, doc); },
+      [&](std::int64_t k) {
+        // Changed or not, a check that could not finish asks for new output.
+        EXPECT_GT(op->GetDirty(DIRTYFLAGS_DATA), dirtyBefore) << "k = " << k;
+        if (FailureInjected()) {
+          EXPECT_TRUE(remembered() == atFrameZero) << "a failed check stored some of what it saw, k = " << k;
+        }
+        // The host rebuilds; the next check at the new frame sees it and then stays quiet.
+        BaseObject* output = gen->GetContour(op, doc, 0.0, nullptr);
+        BaseObject::Free(output);
+        const UInt32 beforeNext = op->GetDirty(DIRTYFLAGS_DATA);
+        gen->CheckDirty(op, doc);
+        if (FailureInjected()) {
+          EXPECT_GT(op->GetDirty(DIRTYFLAGS_DATA), beforeNext) << "the new frame went unreported, k = " << k;
+        }
+        EXPECT_EQ(gen->lastFrame, kLaterFrame) << "k = " << k;
+      },
+      [] {});
+}
+
+TEST_F(FailedOperation, AFailedOutputRequestLeavesTheFieldSamplingStateAtRest) {
+  SplineObject* contour = nullptr;
+  Sweep(
+      "GetContour with a multiplier field", [&] { Remake(); },
+      [&] { contour = gen->GetContour(op, doc, 0.0, nullptr); },
+      [&](std::int64_t k) {
+        // 0 before any build, 2 after a build that sampled: never the marks of a sampling in progress (1) or of
+        // a nested build (3 and more).
+        const Int32 state = SamplingState();
+        EXPECT_TRUE(state == 0 || state == 2) << "state " << state << " after a failed build, k = " << k;
+        // The next build samples the field as the first would.
+        const PathList paths = gen->BuildPaths(op, doc);
+        ASSERT_EQ(paths.GetCount(), 1) << "k = " << k;
+        EXPECT_EQ(paths[0].GetCount(), 3) << "the field's weight went missing, k = " << k;
+        EXPECT_EQ(SamplingState(), 2) << "k = " << k;
+      },
+      [&] {
+        BaseObject* o = contour;
+        BaseObject::Free(o);
+        contour = nullptr;
+      });
+}
+
+// Whether copy is a whole copy of a generator with the given seed.
+void ExpectWholeGenerator(const BaseObject* copy, Int32 seed, std::int64_t k) {
+  ASSERT_NE(copy, nullptr) << "k = " << k;
+  EXPECT_EQ(copy->GetType(), ID_QPXVANTOREL) << "k = " << k;
+  EXPECT_NE(copy->GetNodeData<QPXVantorel>(), nullptr) << "a generator copy without its data, k = " << k;
+  EXPECT_EQ(copy->GetDataInstance()->GetInt32(Seed), seed) << "k = " << k;
+}
+
+TEST_F(FailedOperation, ACopyOfAParentWithAGeneratorChildIsWholeOrNone) {
+  BaseObject* parent = BaseObject::Alloc(Onull);
+  doc->InsertObject(parent, nullptr);
+  op->Remove();
+  op->InsertUnder(parent);
+  bc->SetInt32(Seed, 777);
+  BaseObject* copy = nullptr;
+  Sweep(
+      "GetClone of a parent with a generator child", [] {}, [&] { copy = parent->GetClone(COPYFLAGS_NONE); },
+      [&](std::int64_t k) {
+        if (copy) {
+          const BaseObject* child = copy->GetDown();
+          ExpectWholeGenerator(child, 777, k);
+          if (child) EXPECT_NE(child->GetDown(), nullptr) << "the generator's room is missing, k = " << k;
+        }
+        // The next copy, without failures, is whole.
+        BaseObject* next = parent->GetClone(COPYFLAGS_NONE);
+        ASSERT_NE(next, nullptr);
+        ExpectWholeGenerator(next->GetDown(), 777, k);
+        BaseObject::Free(next);
+      },
+      [&] { BaseObject::Free(copy); });
+  // The generator on its own.
+  Sweep(
+      "GetClone of a generator", [] {}, [&] { copy = op->GetClone(COPYFLAGS_NO_HIERARCHY); },
+      [&](std::int64_t k) {
+        if (copy) ExpectWholeGenerator(copy, 777, k);
+      },
+      [&] { BaseObject::Free(copy); });
+}
+
+// Every object and tag of the document.
+void CollectNodes(BaseObject* first, std::vector<const BaseList2D*>& nodes) {
+  for (BaseObject* o = first; o; o = o->GetNext()) {
+    nodes.push_back(o);
+    for (BaseTag* t = o->GetFirstTag(); t; t = t->GetNext()) nodes.push_back(t);
+    CollectNodes(o->GetDown(), nodes);
+  }
+}
+std::vector<const BaseList2D*> NodesOf(BaseDocument* doc) {
+  std::vector<const BaseList2D*> nodes;
+  CollectNodes(doc->GetFirstObject(), nodes);
+  return nodes;
+}
+
+// Whether two parameter containers hold the same ids with the same values. Custom data (lists, field lists)
+// compares by identity in the container, so of those only the type is compared.
+bool SameParameters(const BaseContainer& a, const BaseContainer& b) {
+  if (a.GetIds() != b.GetIds()) return false;
+  for (Int32 id : a.GetIds()) {
+    const GeData& x = *a.GetDataPointer(id);
+    const GeData& y = *b.GetDataPointer(id);
+    switch (x.GetType()) {
+      case DA_NIL: case DA_CONTAINER: case DA_BOOL: case DA_LLONG: case DA_LONG: case DA_REAL: case DA_TIME:
+      case DA_VECTOR: case DA_MATRIX: case DA_STRING: case DA_FILENAME: case DA_ALIASLINK:
+        if (!(x == y)) return false;
+        break;
+      default:
+        if (x.GetType() != y.GetType()) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// Whether the document's undo log holds a step of that type for node.
+bool HasStep(BaseDocument* doc, const BaseList2D* node, UNDOTYPE type) {
+  for (const UndoRecord& r : doc->GetUndoLog())
+    if (r.kind == UndoRecord::Kind::ADD && r.type == type && r.node == node) return true;
+  return false;
+}
+
+// Whether undo takes a node that was not in the scene before out again: a new object through its own step or
+// that of a new object above it, a new tag through its own step or the change step of its object.
+bool Undoable(BaseDocument* doc, const BaseList2D* node) {
+  if (HasStep(doc, node, UNDOTYPE::NEWOBJ)) return true;
+  if (const auto* tag = dynamic_cast<const BaseTag*>(node))
+    return tag->GetObject() && (HasStep(doc, tag->GetObject(), UNDOTYPE::CHANGE) ||
+                                HasStep(doc, tag->GetObject(), UNDOTYPE::NEWOBJ));
+  for (const GeListNode* up = static_cast<const GeListNode*>(node)->GetUp(); up; up = up->GetUp())
+    if (HasStep(doc, static_cast<const BaseList2D*>(up), UNDOTYPE::NEWOBJ)) return true;
+  return false;
+}
+
+TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWas) {
+  // Each button with the sign that its work is complete. The wrapped source is a change of its own, which may
+  // stay (with its undo step) when the Matrix object cannot be made.
+  const auto room = [](BaseObject* o) { return o->GetDown(); };
+  const struct {
+    const char* name;
+    Int32 button;
+    Int32 orientation;
+    bool wrappedSource;
+    std::function<bool(BaseDocument*, BaseObject*, const BaseContainer*)> complete;
+  } cases[] = {
+      {"Create Matrix", CreateMatrix, 4, false,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* m = c->GetObjectLink(EmitterMatrixLink, d);
+         return m && m->GetType() == Omgmatrix && m->GetUp() == o && m->GetDown() && c->GetInt32(Orientation) == 7;
+       }},
+      {"Create Matrix for a wrapped source", CreateMatrix, 4, true,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* m = c->GetObjectLink(EmitterMatrixLink, d);
+         return m && m->GetType() == Omgmatrix && m->GetUp() == o && m->GetDown() && o->GetDown() &&
+                o->GetDown()->GetDown() && o->GetDown()->GetDown()->GetType() == 1019268;
+       }},
+      {"Create Matrix for an emitter object", CreateMatrix, 6, false,
+       [](BaseDocument* d, BaseObject*, const BaseContainer* c) {
+         BaseObject* n = c->GetObjectLink(EmitterObjectLink, d);
+         return n && n->GetName() == String("Vantorel Z+");
+       }},
+      {"Create Selection", CreateSelection, 4, false,
+       [](BaseDocument* d, BaseObject*, const BaseContainer* c) {
+         return dynamic_cast<BaseTag*>(c->GetLink(PolygonSelection, d)) != nullptr;
+       }},
+      {"Create Direction Null", CreateDirectionNull, 4, false,
+       [](BaseDocument* d, BaseObject* o, const BaseContainer* c) {
+         BaseObject* n = c->GetObjectLink(DirectionLink, d);
+         return n && n->GetUp() == o;
+       }},
+      {"Hide Sources", HideSources, 4, false,
+       [room](BaseDocument*, BaseObject* o, const BaseContainer*) { return room(o)->GetTagCount() % 2 == 0 &&
+                                                                         room(o)->GetTagCount() > 0; }},
+  };
+  for (const auto& c : cases) {
+    DescriptionCommand command;
+    command.id = DescID(c.button);
+    BaseContainer before;
+    std::vector<const BaseList2D*> nodesBefore;
+    Sweep(
+        std::string("Message command ") + c.name,
+        [&] {
+          Remake();
+          bc->SetInt32(Orientation, c.orientation);
+          if (c.wrappedSource) doc->InsertObject(BaseObject::Alloc(1019268), op);
+          doc->ClearUndoLog();
+          before = *bc;
+          nodesBefore = NodesOf(doc);
+        },
+        [&] { gen->Message(op, MSG_DESCRIPTION_COMMAND, &command); },
+        [&](std::int64_t k) {
+          const std::vector<const BaseList2D*> nodes = NodesOf(doc);
+          bool added = false;
+          for (const BaseList2D* node : nodes) {
+            if (std::find(nodesBefore.begin(), nodesBefore.end(), node) != nodesBefore.end()) continue;
+            added = true;
+            EXPECT_TRUE(Undoable(doc, node)) << c.name << ": a new node without an undo step, k = " << k;
+          }
+          const bool untouched = SameParameters(*bc, before) && (!added || c.wrappedSource);
+          EXPECT_TRUE(untouched || c.complete(doc, op, bc)) << c.name << " left a part of its work, k = " << k;
+          // An undo step for a new object names one that is in the scene.
+          for (const UndoRecord& r : doc->GetUndoLog()) {
+            if (r.kind != UndoRecord::Kind::ADD || r.type != UNDOTYPE::NEWOBJ) continue;
+            EXPECT_NE(std::find(nodes.begin(), nodes.end(), r.node), nodes.end())
+                << c.name << ": an undo step for an object that is not in the scene, k = " << k;
+          }
+          // The next press, without failures, does the whole work.
+          gen->Message(op, MSG_DESCRIPTION_COMMAND, &command);
+          EXPECT_TRUE(c.complete(doc, op, bc)) << c.name << ", k = " << k;
+        },
+        [] {});
+  }
+}
+
+TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
+  // The contour request, and the virtual-objects request of explode mode.
+  for (const bool explode : {false, true}) {
+    const auto request = [&]() -> BaseObject* {
+      if (!explode) return gen->GetContour(op, doc, 0.0, nullptr);
+      HierarchyHelp hh;
+      hh.SetDocument(doc);
+      return gen->GetVirtualObjects(op, &hh);
+    };
+    BaseObject* output = nullptr;
+    Sweep(
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the surface guides on, after a change",
+        [&] {
+          Remake();
+          bc->SetBool(VisualizeSurface, true);
+          bc->SetFloat(SurfaceOffset, 0.1);
+          bc->SetBool(ExplodeSegments, explode);
+          Evaluate();
+          Evaluate();
+          ASSERT_FALSE(gen->ScanForChanges(op, doc));
+          // A parameter changes; the check reports it and the host asks for the output.
+          bc->SetFloat(Length, 500.0);
+          op->SetDirty(DIRTYFLAGS_DATA);
+          gen->CheckDirty(op, doc);
+        },
+        [&] { output = request(); },
+        [&](std::int64_t k) {
+          // No output: the request did not get to its end. What the build had gathered for the viewport is
+          // gone, and the next check asks for the output again.
+          if (!output) {
+            EXPECT_TRUE(gen->innerSurfacePoints.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->matrixAxisLines.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->cloneMatrices.IsEmpty()) << "k = " << k;
+            EXPECT_TRUE(gen->ScanForChanges(op, doc)) << "the output that never came is not asked for, k = " << k;
+          }
+          // The next request shows the guides of the room.
+          BaseObject* next = request();
+          EXPECT_NE(next, nullptr) << "k = " << k;
+          BaseObject::Free(next);
+          EXPECT_FALSE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
+        },
+        [&] { BaseObject::Free(output); });
+  }
+}
+
+TEST_F(FailedOperation, MakingAGeneratorGivesAWholeOneOrNone) {
+  // The host makes the object and the module's data for it; the leak check of the sanitizer build sees the data
+  // of an object that could not be made.
+  BaseObject* made = nullptr;
+  Sweep(
+      "BaseObject::Alloc of a generator", [] {},
+      [&] {
+        try {
+          made = BaseObject::Alloc(ID_QPXVANTOREL);
+        } catch (const std::bad_alloc&) {
+          made = nullptr;
+        }
+      },
+      [&](std::int64_t k) {
+        if (made) {
+          EXPECT_NE(made->GetNodeData<QPXVantorel>(), nullptr) << "k = " << k;
+          EXPECT_EQ(made->GetDataInstance()->GetInt32(Seed), 12345) << "k = " << k;
+        }
+      },
+      [&] { BaseObject::Free(made); });
+}
+
+}  // namespace
