@@ -237,6 +237,51 @@ void BM_ColliderBuildCompact(benchmark::State& state) {
   GeRayCollider::Free(rc);
 }
 
+// A scene whose generator holds a field list of the given number of layers.
+std::string FieldLayersScene(Int64 count) {
+  std::string layers = R"({"type": "constant", "value": 0.5})";
+  for (Int64 i = 1; i < count; ++i) layers += R"(, {"type": "spherical", "radius": 50, "strength": 0.5})";
+  return R"({"objects": [{"name": "Vantorel", "type": "vantorel",
+      "params": {"FieldMultiply": 1, "MultiplierField": [)" + layers + "]}}]}";
+}
+
+// Reading that scene (JSON to the scene description), and building its document: each in time proportional to
+// the layer count.
+void BM_ReadFieldLayers(benchmark::State& state) {
+  const std::string text = FieldLayersScene(state.range(0));
+  for (auto _ : state) {
+    SceneDescription scene;
+    std::string error;
+    if (!ParseSceneText(text, "layers.json", scene, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BuildFieldLayers(benchmark::State& state) {
+  SceneDescription scene;
+  std::string error;
+  if (!ParseSceneText(FieldLayersScene(state.range(0)), "layers.json", scene, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    DocumentPtr doc = BuildDocument(scene, error);
+    if (!doc) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ReadFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderQuery)->Unit(benchmark::kMicrosecond);
