@@ -8,10 +8,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "c4d.h"
 #include "module_loader.h"
@@ -280,6 +283,30 @@ void BM_BuildFieldLayers(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Reading a scene whose polygon object is an OBJ file of the frame's 1M-triangle mesh (written once to the
+// temporary directory): the OBJ parse and the conversion of its faces.
+void BM_ReadObj(benchmark::State& state) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("scene_bench_obj_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream obj(dir + "/mesh.obj");
+    for (const Vector& p : Mesh()->Points()) obj << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    for (const CPolygon& f : Mesh()->Polygons()) obj << "f " << f.a + 1 << ' ' << f.b + 1 << ' ' << f.c + 1 << '\n';
+    std::ofstream(dir + "/scene.json") << R"({"objects": [{"name": "Mesh", "type": "polygon", "obj": "mesh.obj"}]})";
+  }
+  for (auto _ : state) {
+    SceneDescription scene;
+    std::string error;
+    if (!ReadSceneFile(dir + "/scene.json", scene, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["triangles"] = static_cast<double>(Mesh()->GetPolygonCount());
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
