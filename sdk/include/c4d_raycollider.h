@@ -79,6 +79,8 @@ class SDK_EXPORT GeRayCollider {
   // Builds the compact hierarchy; throws std::bad_alloc.
   void BuildCompactHierarchy();
   Int32 BuildCompactNode(size_t begin, size_t end);
+  struct CompactNode;
+  void SetLeafBox(CompactNode& leaf) const;
   void ReleaseHierarchy();
   void ScanPolygons(Query& q) const;
   void SearchHierarchy(Query& q) const;

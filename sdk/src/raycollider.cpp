@@ -320,55 +320,68 @@ void GeRayCollider::BuildCompactHierarchy() {
 
 // The node over hierarchyPolys_[begin, end) and, below it, its subtree; answers the node's index. The entries are
 // split at the median of their polygons' centres along the longest side of the centres' box, so the tree is
-// balanced: its depth is the logarithm of the polygon count, and its node count known in advance.
+// balanced: its depth is the logarithm of the polygon count, and its node count known in advance. A leaf's box
+// comes from its polygons, an inner node's from its children's, so each polygon's corners are read once for the
+// boxes. A polygon's centre here is the middle of its diagonal a-c: enough to sort by, and two reads.
 Int32 GeRayCollider::BuildCompactNode(size_t begin, size_t end) {
+  const auto index = static_cast<Int32>(nodes_.size());
+  nodes_.push_back(CompactNode{{0, 0, 0}, {0, 0, 0}, static_cast<Int32>(begin), static_cast<Int32>(end - begin)});
+  if (end - begin <= kCompactLeafPolygons) {
+    SetLeafBox(nodes_.back());
+    return index;
+  }
   const Float inf = std::numeric_limits<Float>::infinity();
-  // In the object's space here; only the node's box goes into the frame.
-  Vector lo(inf), hi(-inf), centreLo(inf), centreHi(-inf);
+  Vector centreLo(inf), centreHi(-inf);
   for (size_t i = begin; i < end; ++i) {
     const CPolygon& p = polys_[static_cast<size_t>(hierarchyPolys_[i])];
-    Vector centre;
-    for (Int32 k = 0; k < 4; ++k) {
-      const Vector& q = points_[static_cast<size_t>(p[k])];
-      lo = Min(lo, q);
-      hi = Max(hi, q);
-      centre += q;
-    }
+    const Vector centre = points_[static_cast<size_t>(p.a)] + points_[static_cast<size_t>(p.c)];
     centreLo = Min(centreLo, centre);
     centreHi = Max(centreHi, centre);
   }
-  lo = (lo - frameCentre_) / frameScale_;
-  hi = (hi - frameCentre_) / frameScale_;
-  const auto index = static_cast<Int32>(nodes_.size());
-  CompactNode node;
-  const Float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
-  for (int k = 0; k < 3; ++k) {
-    node.lo[k] = FloatBelow(los[k] - kFrameMargin);
-    node.hi[k] = FloatAbove(his[k] + kFrameMargin);
-  }
-  node.first = static_cast<Int32>(begin);
-  node.count = static_cast<Int32>(end - begin);
-  nodes_.push_back(node);
-  if (end - begin <= kCompactLeafPolygons) return index;
-
   const Vector extent = centreHi - centreLo;
-  const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : extent.y >= extent.z ? 1 : 2;
-  const Float Vector::*along = axis == 0 ? &Vector::x : axis == 1 ? &Vector::y : &Vector::z;
-  auto centre = [&](Int32 polygon) {  // four times the centre, which orders the same
+  const Float Vector::*along = extent.x >= extent.y && extent.x >= extent.z ? &Vector::x
+                               : extent.y >= extent.z                       ? &Vector::y
+                                                                            : &Vector::z;
+  auto centre = [&](Int32 polygon) {  // twice the centre, which orders the same
     const CPolygon& p = polys_[static_cast<size_t>(polygon)];
-    return points_[static_cast<size_t>(p.a)].*along + points_[static_cast<size_t>(p.b)].*along +
-           points_[static_cast<size_t>(p.c)].*along + points_[static_cast<size_t>(p.d)].*along;
+    return points_[static_cast<size_t>(p.a)].*along + points_[static_cast<size_t>(p.c)].*along;
   };
   const size_t mid = begin + (end - begin) / 2;
   std::nth_element(hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(begin),
                    hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(mid),
                    hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(end),
                    [&](Int32 a, Int32 b) { return centre(a) < centre(b); });
-  BuildCompactNode(begin, mid);
+  const Int32 first = BuildCompactNode(begin, mid);
   const Int32 second = BuildCompactNode(mid, end);
-  nodes_[static_cast<size_t>(index)].first = second;
-  nodes_[static_cast<size_t>(index)].count = 0;
+  CompactNode& node = nodes_[static_cast<size_t>(index)];
+  const CompactNode &a = nodes_[static_cast<size_t>(first)], &b = nodes_[static_cast<size_t>(second)];
+  for (int k = 0; k < 3; ++k) {
+    node.lo[k] = std::min(a.lo[k], b.lo[k]);
+    node.hi[k] = std::max(a.hi[k], b.hi[k]);
+  }
+  node.first = second;
+  node.count = 0;
   return index;
+}
+
+// A leaf's box in the frame, rounded outwards to single precision and enlarged by the margin.
+void GeRayCollider::SetLeafBox(CompactNode& leaf) const {
+  const Float inf = std::numeric_limits<Float>::infinity();
+  Vector lo(inf), hi(-inf);
+  for (Int32 i = leaf.first; i < leaf.first + leaf.count; ++i) {
+    const CPolygon& p = polys_[static_cast<size_t>(hierarchyPolys_[static_cast<size_t>(i)])];
+    for (Int32 k = 0; k < 4; ++k) {
+      lo = Min(lo, points_[static_cast<size_t>(p[k])]);
+      hi = Max(hi, points_[static_cast<size_t>(p[k])]);
+    }
+  }
+  lo = (lo - frameCentre_) / frameScale_;
+  hi = (hi - frameCentre_) / frameScale_;
+  const Float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  for (int k = 0; k < 3; ++k) {
+    leaf.lo[k] = FloatBelow(los[k] - kFrameMargin);
+    leaf.hi[k] = FloatAbove(his[k] + kFrameMargin);
+  }
 }
 
 void GeRayCollider::ReleaseHierarchy() {
