@@ -308,7 +308,7 @@ void BM_ReadObj(benchmark::State& state) {
 
 BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ReadFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(400000)->ArgName("layers")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderQuery)->Unit(benchmark::kMicrosecond);
