@@ -53,7 +53,7 @@ class SDK_EXPORT GeRayCollider {
   // How Intersect finds the polygons that a ray may meet; the hits are the same either way. Automatic builds a
   // bounding volume hierarchy for all but small objects, Hierarchy always builds one, Scan tests every polygon.
   // A hierarchy is Embree's; when Embree cannot have the memory for it, the collider builds its own compact one,
-  // which needs about a fifth of that (CompactHierarchy asks for that one directly). When even that memory cannot
+  // which needs about a tenth of that (CompactHierarchy asks for that one directly). When even that memory cannot
   // be had, Init fails as when the copy of the polygons cannot be made: it answers false and nothing is hit.
   // So a query never falls back to a scan of a large object, which would cost milliseconds a ray.
   // Applies from the next Init on.
