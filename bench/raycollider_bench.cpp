@@ -104,6 +104,7 @@ void Query(benchmark::State& state, GeRayCollider::Search search) {
 void BM_IntersectHierarchy(benchmark::State& state) { Query(state, GeRayCollider::Search::Hierarchy); }
 void BM_IntersectScan(benchmark::State& state) { Query(state, GeRayCollider::Search::Scan); }
 void BM_IntersectAutomatic(benchmark::State& state) { Query(state, GeRayCollider::Search::Automatic); }
+void BM_IntersectCompact(benchmark::State& state) { Query(state, GeRayCollider::Search::CompactHierarchy); }
 
 void Build(benchmark::State& state, GeRayCollider::Search search) {
   PolygonObject* mesh = Torus(static_cast<Int32>(state.range(0)));
@@ -117,6 +118,7 @@ void Build(benchmark::State& state, GeRayCollider::Search search) {
 void BM_InitAutomatic(benchmark::State& state) { Build(state, GeRayCollider::Search::Automatic); }
 void BM_InitHierarchy(benchmark::State& state) { Build(state, GeRayCollider::Search::Hierarchy); }
 void BM_InitScan(benchmark::State& state) { Build(state, GeRayCollider::Search::Scan); }
+void BM_InitCompact(benchmark::State& state) { Build(state, GeRayCollider::Search::CompactHierarchy); }
 
 // The four sizes of the comparison.
 void Large(benchmark::internal::Benchmark* b) {
@@ -131,7 +133,9 @@ void Small(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_IntersectHierarchy)->Apply(Large);
 BENCHMARK(BM_IntersectScan)->Apply(Large);
+BENCHMARK(BM_IntersectCompact)->Apply(Large);
 BENCHMARK(BM_InitAutomatic)->Apply(Large)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InitCompact)->Apply(Large)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntersectHierarchy)->Apply(Small);
 BENCHMARK(BM_IntersectScan)->Apply(Small);
 BENCHMARK(BM_IntersectAutomatic)->Apply(Small);

@@ -1,15 +1,20 @@
 // A whole scene as the host evaluates it: the release-23 module traces 1,000 emitters (the clones of a Matrix
 // object) for 200 bounces each inside a closed, bumpy 1M-triangle mesh. Beside one frame's evaluation (time and
 // peak memory) the same run measures what the ray collider costs on that mesh: its build, and one query along
-// the rays the paths travel. Frame time minus the collider build and the queries is the tracer's own share.
+// the rays the paths travel (from the surface, in bounce directions). A profile of the frame gives the shares of
+// the collider's queries, its build and the module's own work (README).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "c4d.h"
 #include "module_loader.h"
@@ -167,27 +172,148 @@ void BM_ColliderBuild(benchmark::State& state) {
   GeRayCollider::Free(rc);
 }
 
-// One query as a bounce makes it: from a point inside the mesh in any direction, all hits within a long reach.
+// The rays of a bounce chain as the tracer sends them: each from a point on the surface (the last hit pulled back
+// by the generator's default backtrack of 0.1 units), in the mirrored direction turned by a small random angle,
+// with the tracer's reach beyond the length left. Chains start at the emitters' positions and bounce 200 times.
+struct Ray {
+  Vector origin, direction;
+};
+constexpr Float kBacktrack = 0.1, kReach = 100000.0 + 2500.0;
+
+std::vector<Ray> BounceRays(GeRayCollider* rc) {
+  std::mt19937 rng(11);
+  std::normal_distribution<Float> g(0.0, 1.0);
+  std::vector<Ray> rays;
+  for (int chain = 0; chain < 20; ++chain) {
+    Vector origin = Vector(g(rng), g(rng), g(rng)) * 200.0, direction = Vector(g(rng), g(rng), g(rng)).GetNormalized();
+    for (int bounce = 0; bounce < kBounces; ++bounce) {
+      rays.push_back(Ray{origin, direction});
+      GeRayColResult hit;
+      if (!rc->Intersect(origin, direction, kReach, false) || !rc->GetNearestIntersection(&hit)) break;
+      origin = hit.hitpos - direction * std::min(kBacktrack, hit.distance);
+      const Vector mirrored = direction - hit.f_normal * (2.0 * Dot(direction, hit.f_normal));
+      direction = (mirrored + Vector(g(rng), g(rng), g(rng)) * 0.1).GetNormalized();
+    }
+  }
+  return rays;
+}
+
+// One query as a bounce makes it, on the rays above.
 void BM_ColliderQuery(benchmark::State& state) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->Init(Mesh(), true);
-  std::mt19937 rng(11);
-  std::normal_distribution<Float> g(0.0, 1.0);
-  std::vector<std::pair<Vector, Vector>> rays;
-  for (int i = 0; i < 4096; ++i)
-    rays.emplace_back(Vector(g(rng), g(rng), g(rng)) * 200.0, Vector(g(rng), g(rng), g(rng)).GetNormalized());
+  const std::vector<Ray> rays = BounceRays(rc);
+  size_t i = 0;
+  Int64 hits = 0;
+  for (auto _ : state) {
+    const Ray& r = rays[i++ % rays.size()];
+    benchmark::DoNotOptimize(rc->Intersect(r.origin, r.direction, kReach, false));
+    hits += rc->GetIntersectionCount();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["rays"] = static_cast<double>(rays.size());
+  state.counters["hits/ray"] = static_cast<double>(hits) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  GeRayCollider::Free(rc);
+}
+
+// The same queries on the collider's compact hierarchy, which it builds when Embree cannot have the memory.
+void BM_ColliderQueryCompact(benchmark::State& state) {
+  GeRayCollider* rc = GeRayCollider::Alloc();
+  rc->Init(Mesh(), true);
+  const std::vector<Ray> rays = BounceRays(rc);
+  rc->SetSearch(GeRayCollider::Search::CompactHierarchy);
+  rc->Init(Mesh(), true);
   size_t i = 0;
   for (auto _ : state) {
-    const auto& [origin, direction] = rays[i++ % rays.size()];
-    benchmark::DoNotOptimize(rc->Intersect(origin, direction, 1e9, false));
+    const Ray& r = rays[i++ % rays.size()];
+    benchmark::DoNotOptimize(rc->Intersect(r.origin, r.direction, kReach, false));
   }
   state.SetItemsProcessed(state.iterations());
   GeRayCollider::Free(rc);
 }
 
+// The compact hierarchy's build on the same mesh.
+void BM_ColliderBuildCompact(benchmark::State& state) {
+  GeRayCollider* rc = GeRayCollider::Alloc();
+  rc->SetSearch(GeRayCollider::Search::CompactHierarchy);
+  for (auto _ : state) benchmark::DoNotOptimize(rc->Init(Mesh(), true));
+  GeRayCollider::Free(rc);
+}
+
+// A scene whose generator holds a field list of the given number of layers.
+std::string FieldLayersScene(Int64 count) {
+  std::string layers = R"({"type": "constant", "value": 0.5})";
+  for (Int64 i = 1; i < count; ++i) layers += R"(, {"type": "spherical", "radius": 50, "strength": 0.5})";
+  return R"({"objects": [{"name": "Vantorel", "type": "vantorel",
+      "params": {"FieldMultiply": 1, "MultiplierField": [)" + layers + "]}}]}";
+}
+
+// Reading that scene (JSON to the scene description), and building its document: each in time proportional to
+// the layer count.
+void BM_ReadFieldLayers(benchmark::State& state) {
+  const std::string text = FieldLayersScene(state.range(0));
+  for (auto _ : state) {
+    SceneDescription scene;
+    std::string error;
+    if (!ParseSceneText(text, "layers.json", scene, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BuildFieldLayers(benchmark::State& state) {
+  SceneDescription scene;
+  std::string error;
+  if (!ParseSceneText(FieldLayersScene(state.range(0)), "layers.json", scene, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    DocumentPtr doc = BuildDocument(scene, error);
+    if (!doc) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Reading a scene whose polygon object is an OBJ file of the frame's 1M-triangle mesh (written once to the
+// temporary directory): the OBJ parse and the conversion of its faces.
+void BM_ReadObj(benchmark::State& state) {
+  const std::string dir = std::filesystem::temp_directory_path() / ("scene_bench_obj_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream obj(dir + "/mesh.obj");
+    for (const Vector& p : Mesh()->Points()) obj << "v " << p.x << ' ' << p.y << ' ' << p.z << '\n';
+    for (const CPolygon& f : Mesh()->Polygons()) obj << "f " << f.a + 1 << ' ' << f.b + 1 << ' ' << f.c + 1 << '\n';
+    std::ofstream(dir + "/scene.json") << R"({"objects": [{"name": "Mesh", "type": "polygon", "obj": "mesh.obj"}]})";
+  }
+  for (auto _ : state) {
+    SceneDescription scene;
+    std::string error;
+    if (!ReadSceneFile(dir + "/scene.json", scene, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["triangles"] = static_cast<double>(Mesh()->GetPolygonCount());
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->ArgName("layers")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildFieldLayers)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(400000)->ArgName("layers")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderBuild)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ColliderQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColliderBuildCompact)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ColliderQueryCompact)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {

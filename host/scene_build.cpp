@@ -127,7 +127,10 @@ struct Builder {
                          : l.type == "spherical" ? FLspherical
                                                  : FLobject;
       FieldLayer* layer = FieldLayer::Alloc(kind);
-      if (!layer) continue;
+      if (!layer) {  // a list without one of its layers is another field: none at all
+        FieldList::Free(list);
+        return nullptr;
+      }
       BaseContainer* bc = layer->GetDataInstance();
       bc->SetBool(FIELDLAYER_ENABLE, l.enabled);
       bc->SetFloat(FIELDLAYER_STRENGTH, l.strength);

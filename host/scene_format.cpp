@@ -390,11 +390,12 @@ class Reader {
     const auto& v = reader.GetAttrib().vertices;
     for (size_t i = 0; i + 2 < v.size(); i += 3) so.points.emplace_back(v[i], v[i + 1], v[i + 2]);
     const Int32 n = static_cast<Int32>(so.points.size());
+    std::vector<Int32> idx;  // the face at hand; one list for every face, so loading allocates once per size
     for (const auto& shape : reader.GetShapes()) {
       size_t at = 0;
       for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); ++f) {
         const size_t count = shape.mesh.num_face_vertices[f];
-        std::vector<Int32> idx;
+        idx.clear();
         for (size_t k = 0; k < count; ++k) idx.push_back(shape.mesh.indices[at + k].vertex_index);
         at += count;
         for (Int32 i : idx)

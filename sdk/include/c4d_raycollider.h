@@ -52,11 +52,16 @@ class SDK_EXPORT GeRayCollider {
 
   // How Intersect finds the polygons that a ray may meet; the hits are the same either way. Automatic builds a
   // bounding volume hierarchy for all but small objects, Hierarchy always builds one, Scan tests every polygon.
+  // A hierarchy is Embree's; when Embree cannot have the memory for it, the collider builds its own compact one,
+  // which needs about a tenth of that (CompactHierarchy asks for that one directly). When even that memory cannot
+  // be had, Init fails as when the copy of the polygons cannot be made: it answers false and nothing is hit.
+  // So a query never falls back to a scan of a large object, which would cost milliseconds a ray.
   // Applies from the next Init on.
-  enum class Search { Automatic, Hierarchy, Scan };
+  enum class Search { Automatic, Hierarchy, Scan, CompactHierarchy };
   void SetSearch(Search search) { search_ = search; }
-  // Whether the last Init built a hierarchy that Intersect uses.
-  Bool UsesHierarchy() const { return scene_ != nullptr; }
+  // Whether the last Init built a hierarchy (either kind) that Intersect uses, and whether it is the compact one.
+  Bool UsesHierarchy() const { return scene_ != nullptr || !nodes_.empty(); }
+  Bool UsesCompactHierarchy() const { return !nodes_.empty(); }
   // Polygon count from which Automatic builds a hierarchy. Below it a scan costs well under a microsecond a ray,
   // while a build costs about ten microseconds and more (bench/raycollider_bench.cpp).
   static constexpr Int32 kHierarchyMinPolygons = 32;
@@ -67,10 +72,19 @@ class SDK_EXPORT GeRayCollider {
   // Init's work on a polygon object; throws std::bad_alloc, which Init turns into its answer.
   Bool Load(PolygonObject* poly);
   void SmoothCornerNormals(Float angleLimit);
-  void BuildHierarchy();
+  // Lists the polygons a hierarchy holds and the frame it is built in; false when there is nothing to hold.
+  Bool PrepareFrame();
+  // Builds Embree's hierarchy; false when Embree cannot (no device, no memory).
+  Bool BuildHierarchy();
+  // Builds the compact hierarchy; throws std::bad_alloc.
+  void BuildCompactHierarchy();
+  Int32 BuildCompactNode(size_t begin, size_t end);
+  struct CompactNode;
+  void SetLeafBox(CompactNode& leaf) const;
   void ReleaseHierarchy();
   void ScanPolygons(Query& q) const;
   void SearchHierarchy(Query& q) const;
+  void SearchCompactHierarchy(Query& q) const;
   // Double-precision test of one polygon; records the hit in q.
   void TestPolygon(size_t index, Query& q) const;
 
@@ -90,4 +104,17 @@ class SDK_EXPORT GeRayCollider {
   std::vector<Int32> hierarchyPolys_;
   Vector frameCentre_;
   Float frameScale_ = 1.0;
+
+  // The compact hierarchy: a binary tree of boxes in the same frame, stored depth first, over runs of
+  // hierarchyPolys_ of at most kCompactLeafPolygons polygons. An inner node's first child follows it.
+  struct CompactNode {
+    float lo[3], hi[3];  // rounded outwards from the double-precision box, enlarged by the frame margin
+    Int32 first;         // a leaf's first entry in hierarchyPolys_; an inner node's second child
+    Int32 count;         // a leaf's polygon count; 0 for an inner node
+  };
+  static constexpr size_t kCompactLeafPolygons = 8;
+  // Halving from 2^31 polygons down to leaves takes fewer levels than this; a traversal keeps one pending node a
+  // level.
+  static constexpr int kCompactStackDepth = 64;
+  std::vector<CompactNode> nodes_;
 };

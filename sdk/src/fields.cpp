@@ -4,6 +4,7 @@
 #include <new>
 
 #include "c4d_general.h"
+#include "out_of_memory.h"
 
 namespace {
 const bool registered = (CustomDataTypes::Add(ID_FIELDLIST_DATATYPE, [] { return std::make_unique<FieldList>(); }),
@@ -15,11 +16,9 @@ void Collect(const FieldLayer* layer, std::vector<const FieldLayer*>& out) {
     Collect(layer->GetDown(), out);
   }
 }
-}  // namespace
 
-FieldLayer* FieldLayer::Alloc(Int32 kind) {
-  auto* layer = new FieldLayer(kind);
-  BaseContainer* bc = layer->GetDataInstance();
+// A new layer's parameters: those of every kind, and its kind's own.
+void SetDefaults(Int32 kind, BaseContainer* bc) {
   bc->SetBool(FIELDLAYER_ENABLE, true);
   bc->SetFloat(FIELDLAYER_STRENGTH, 1.0);
   switch (kind) {
@@ -39,7 +38,16 @@ FieldLayer* FieldLayer::Alloc(Int32 kind) {
       break;
     default: break;
   }
-  return layer;
+}
+}  // namespace
+
+// Out of memory: null, and nothing of the layer stays behind.
+FieldLayer* FieldLayer::Alloc(Int32 kind) {
+  return AnswerOnFailure<FieldLayer*>(nullptr, [kind] {
+    std::unique_ptr<FieldLayer> layer(new FieldLayer(kind));
+    SetDefaults(kind, layer->GetDataInstance());
+    return layer.release();
+  });
 }
 
 void FieldLayer::Free(FieldLayer*& layer) {
@@ -56,10 +64,13 @@ FieldLayer* FieldLayer::GetClone() const {
   try {
     std::unique_ptr<FieldLayer> copy(new FieldLayer(GetType()));
     CopyBaseTo(copy.get());
+    FieldLayer* lastCopy = nullptr;  // children go after the one before, without a walk along the list
     for (const FieldLayer* child = GetDown(); child; child = child->GetNext()) {
       FieldLayer* childCopy = child->GetClone();
       if (!childCopy) return nullptr;
-      childCopy->InsertUnderLast(copy.get());
+      if (lastCopy) childCopy->InsertAfter(lastCopy);
+      else childCopy->InsertUnder(copy.get());
+      lastCopy = childCopy;
     }
     return copy.release();
   } catch (const std::bad_alloc&) {
@@ -98,7 +109,7 @@ FieldList::FieldList(const FieldList& other) : CustomDataType(other), root_(GeLi
     for (auto* layer = static_cast<const FieldLayer*>(other.root_->GetFirst()); layer; layer = layer->GetNext()) {
       FieldLayer* copy = layer->GetClone();
       if (!copy) throw std::bad_alloc();
-      root_->InsertLast(copy);
+      InsertLayer(copy);
     }
   } catch (...) {
     GeListHead::Free(root_);
@@ -110,10 +121,22 @@ FieldList::~FieldList() { GeListHead::Free(root_); }
 
 Int32 FieldList::GetCount() const { return static_cast<Int32>(GetLayers().size()); }
 
+FieldLayer* FieldList::LastTopLayer() const {
+  if (last_ && !last_->GetNext() && last_->GetUp() == root_) return last_;
+  return static_cast<FieldLayer*>(root_->GetLast());
+}
+
 void FieldList::InsertLayer(FieldLayer* layer, FieldLayer* parent) {
   if (!layer) return;
-  if (parent) layer->InsertUnderLast(parent);
-  else root_->InsertLast(layer);
+  if (parent) {
+    layer->InsertUnderLast(parent);
+    return;
+  }
+  FieldLayer* last = LastTopLayer();
+  if (last == layer) return;  // already where it is asked to go
+  if (last) layer->InsertAfter(last);
+  else root_->InsertFirst(layer);
+  last_ = layer;
 }
 
 std::vector<const FieldLayer*> FieldList::GetLayers() const {

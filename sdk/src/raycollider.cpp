@@ -117,6 +117,22 @@ bool SegmentInBox(const Vector& o, const Vector& d, Float length, const Vector& 
   return true;
 }
 
+// The nearest floats below and above a double, so that a box stored in single precision holds the double one.
+float FloatBelow(Float x) {
+  const auto f = static_cast<float>(x);
+  return static_cast<Float>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+float FloatAbove(Float x) {
+  const auto f = static_cast<float>(x);
+  return static_cast<Float>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+// The node count of a compact hierarchy over count polygons, split in halves down to leaves of at most leaf.
+size_t CompactNodeCount(size_t count, size_t leaf) {
+  if (count <= leaf) return 1;
+  return 1 + CompactNodeCount(count / 2, leaf) + CompactNodeCount(count - count / 2, leaf);
+}
+
 // What a traversal carries to the intersect callback: Embree hands the context back unchanged, so the query
 // travels behind it.
 struct HierarchyContext {
@@ -198,8 +214,25 @@ Bool GeRayCollider::Load(PolygonObject* poly) {
   }
   if (auto* smoothing = dynamic_cast<const SmoothingTag*>(poly->GetTag(Tsmoothing)))
     SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
-  if (search_ == Search::Hierarchy || (search_ == Search::Automatic && hittableCount >= kHierarchyMinPolygons))
-    BuildHierarchy();
+  const bool wantsHierarchy = search_ == Search::Hierarchy || search_ == Search::CompactHierarchy ||
+                              (search_ == Search::Automatic && hittableCount >= kHierarchyMinPolygons);
+  if (wantsHierarchy && !PrepareFrame()) return true;  // nothing that a hierarchy could hold
+  if (wantsHierarchy && (search_ == Search::CompactHierarchy || !BuildHierarchy())) BuildCompactHierarchy();
+  return true;
+}
+
+Bool GeRayCollider::PrepareFrame() {
+  hierarchyPolys_.clear();
+  for (size_t i = 0; i < polys_.size(); ++i)
+    if (hittable_[i]) hierarchyPolys_.push_back(static_cast<Int32>(i));
+  if (hierarchyPolys_.empty()) return false;
+  frameCentre_ = (boxMin_ + boxMax_) * 0.5;
+  frameScale_ = (boxMax_ - boxMin_).GetLength();
+  // A box of no size (nothing can be hit) or beyond double range stays with the scan.
+  if (!(frameScale_ > 0.0) || !std::isfinite(frameScale_)) {
+    hierarchyPolys_.clear();
+    return false;
+  }
   return true;
 }
 
@@ -225,25 +258,17 @@ void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
   }
 }
 
-void GeRayCollider::BuildHierarchy() {
-  hierarchyPolys_.clear();
-  for (size_t i = 0; i < polys_.size(); ++i)
-    if (hittable_[i]) hierarchyPolys_.push_back(static_cast<Int32>(i));
-  if (hierarchyPolys_.empty()) return;
-  frameCentre_ = (boxMin_ + boxMax_) * 0.5;
-  frameScale_ = (boxMax_ - boxMin_).GetLength();
-  // A box of no size (nothing can be hit) or beyond double range stays with the scan.
-  if (!(frameScale_ > 0.0) || !std::isfinite(frameScale_)) return;
+Bool GeRayCollider::BuildHierarchy() {
   RTCDevice device = SharedDevice();
-  if (!device) return;
+  if (!device) return false;
   rtcGetDeviceError(device);  // forget errors of earlier calls
   RTCScene scene = rtcNewScene(device);
-  if (!scene) return;
+  if (!scene) return false;
   rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
   RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
   if (!geometry) {
     rtcReleaseScene(scene);
-    return;
+    return false;
   }
   rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned int>(hierarchyPolys_.size()));
   rtcSetGeometryUserData(geometry, this);
@@ -282,15 +307,89 @@ void GeRayCollider::BuildHierarchy() {
   rtcCommitScene(scene);
   if (rtcGetDeviceError(device) != RTC_ERROR_NONE) {
     rtcReleaseScene(scene);
-    return;
+    return false;
   }
   scene_ = scene;
+  return true;
+}
+
+void GeRayCollider::BuildCompactHierarchy() {
+  nodes_.reserve(CompactNodeCount(hierarchyPolys_.size(), kCompactLeafPolygons));
+  BuildCompactNode(0, hierarchyPolys_.size());
+}
+
+// The node over hierarchyPolys_[begin, end) and, below it, its subtree; answers the node's index. The entries are
+// split at the median of their polygons' centres along the longest side of the centres' box, so the tree is
+// balanced: its depth is the logarithm of the polygon count, and its node count known in advance. A leaf's box
+// comes from its polygons, an inner node's from its children's, so each polygon's corners are read once for the
+// boxes. A polygon's centre here is the middle of its diagonal a-c: enough to sort by, and two reads.
+Int32 GeRayCollider::BuildCompactNode(size_t begin, size_t end) {
+  const auto index = static_cast<Int32>(nodes_.size());
+  nodes_.push_back(CompactNode{{0, 0, 0}, {0, 0, 0}, static_cast<Int32>(begin), static_cast<Int32>(end - begin)});
+  if (end - begin <= kCompactLeafPolygons) {
+    SetLeafBox(nodes_.back());
+    return index;
+  }
+  const Float inf = std::numeric_limits<Float>::infinity();
+  Vector centreLo(inf), centreHi(-inf);
+  for (size_t i = begin; i < end; ++i) {
+    const CPolygon& p = polys_[static_cast<size_t>(hierarchyPolys_[i])];
+    const Vector centre = points_[static_cast<size_t>(p.a)] + points_[static_cast<size_t>(p.c)];
+    centreLo = Min(centreLo, centre);
+    centreHi = Max(centreHi, centre);
+  }
+  const Vector extent = centreHi - centreLo;
+  const Float Vector::*along = extent.x >= extent.y && extent.x >= extent.z ? &Vector::x
+                               : extent.y >= extent.z                       ? &Vector::y
+                                                                            : &Vector::z;
+  auto centre = [&](Int32 polygon) {  // twice the centre, which orders the same
+    const CPolygon& p = polys_[static_cast<size_t>(polygon)];
+    return points_[static_cast<size_t>(p.a)].*along + points_[static_cast<size_t>(p.c)].*along;
+  };
+  const size_t mid = begin + (end - begin) / 2;
+  std::nth_element(hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(begin),
+                   hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(mid),
+                   hierarchyPolys_.begin() + static_cast<std::ptrdiff_t>(end),
+                   [&](Int32 a, Int32 b) { return centre(a) < centre(b); });
+  const Int32 first = BuildCompactNode(begin, mid);
+  const Int32 second = BuildCompactNode(mid, end);
+  CompactNode& node = nodes_[static_cast<size_t>(index)];
+  const CompactNode &a = nodes_[static_cast<size_t>(first)], &b = nodes_[static_cast<size_t>(second)];
+  for (int k = 0; k < 3; ++k) {
+    node.lo[k] = std::min(a.lo[k], b.lo[k]);
+    node.hi[k] = std::max(a.hi[k], b.hi[k]);
+  }
+  node.first = second;
+  node.count = 0;
+  return index;
+}
+
+// A leaf's box in the frame, rounded outwards to single precision and enlarged by the margin.
+void GeRayCollider::SetLeafBox(CompactNode& leaf) const {
+  const Float inf = std::numeric_limits<Float>::infinity();
+  Vector lo(inf), hi(-inf);
+  for (Int32 i = leaf.first; i < leaf.first + leaf.count; ++i) {
+    const CPolygon& p = polys_[static_cast<size_t>(hierarchyPolys_[static_cast<size_t>(i)])];
+    for (Int32 k = 0; k < 4; ++k) {
+      lo = Min(lo, points_[static_cast<size_t>(p[k])]);
+      hi = Max(hi, points_[static_cast<size_t>(p[k])]);
+    }
+  }
+  lo = (lo - frameCentre_) / frameScale_;
+  hi = (hi - frameCentre_) / frameScale_;
+  const Float los[3] = {lo.x, lo.y, lo.z}, his[3] = {hi.x, hi.y, hi.z};
+  for (int k = 0; k < 3; ++k) {
+    leaf.lo[k] = FloatBelow(los[k] - kFrameMargin);
+    leaf.hi[k] = FloatAbove(his[k] + kFrameMargin);
+  }
 }
 
 void GeRayCollider::ReleaseHierarchy() {
   if (scene_) rtcReleaseScene(scene_);
   scene_ = nullptr;
   hierarchyPolys_.clear();
+  // Handed back, not only emptied: a collider whose next Init scans holds no memory for a tree.
+  std::vector<CompactNode>().swap(nodes_);
 }
 
 void GeRayCollider::TestPolygon(size_t index, Query& q) const {
@@ -364,6 +463,55 @@ void GeRayCollider::SearchHierarchy(Query& q) const {
   rtcIntersect1(scene_, &context.base, &rh);
 }
 
+// A ray in the frame of a compact hierarchy, ready for many box tests: its length in frame units, and the
+// inverse of its direction (not used along an axis it does not move along).
+struct FrameRay {
+  Float o[3], inv[3], length;
+  bool still[3];
+  FrameRay(const Vector& origin, const Vector& dir, Float len) : o{origin.x, origin.y, origin.z}, length(len) {
+    const Float d[3] = {dir.x, dir.y, dir.z};
+    for (int k = 0; k < 3; ++k) {
+      still[k] = d[k] == 0.0;
+      inv[k] = still[k] ? 0.0 : 1.0 / d[k];
+    }
+  }
+  // Whether some part of the segment lies in the box (as SegmentInBox, multiplying by the inverse).
+  bool Touches(const float lo[3], const float hi[3]) const {
+    Float t0 = 0.0, t1 = length;
+    for (int k = 0; k < 3; ++k) {
+      if (still[k]) {
+        if (o[k] < lo[k] || o[k] > hi[k]) return false;
+        continue;
+      }
+      Float a = (lo[k] - o[k]) * inv[k], b = (hi[k] - o[k]) * inv[k];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+};
+
+void GeRayCollider::SearchCompactHierarchy(Query& q) const {
+  const FrameRay ray((q.origin - frameCentre_) / frameScale_, q.dir, q.length / frameScale_);
+  Int32 stack[kCompactStackDepth];
+  int depth = 0;
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const CompactNode& node = nodes_[static_cast<size_t>(stack[--depth])];
+    if (!ray.Touches(node.lo, node.hi)) continue;
+    if (node.count > 0) {
+      for (Int32 i = node.first; i < node.first + node.count; ++i)
+        TestPolygon(static_cast<size_t>(hierarchyPolys_[static_cast<size_t>(i)]), q);
+      continue;
+    }
+    const auto self = static_cast<Int32>(&node - nodes_.data());
+    stack[depth++] = node.first;  // the second child
+    stack[depth++] = self + 1;    // the first child, next
+  }
+}
+
 Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Float length, Bool onlyTest) {
   results_.clear();
   const Vector d = direction.GetNormalized();
@@ -376,6 +524,8 @@ Bool GeRayCollider::Intersect(const Vector& origin, const Vector& direction, Flo
   Query q{origin, d, length, onlyTest, results_};
   if (scene_)
     SearchHierarchy(q);
+  else if (!nodes_.empty())
+    SearchCompactHierarchy(q);
   else
     ScanPolygons(q);
   // Hits that could not all be recorded are no answer.

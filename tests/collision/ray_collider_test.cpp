@@ -17,15 +17,18 @@
 namespace {
 
 using Search = GeRayCollider::Search;
-const Search kSearches[] = {Search::Scan, Search::Hierarchy};
-const char* Name(Search s) { return s == Search::Scan ? "scan" : s == Search::Hierarchy ? "hierarchy" : "automatic"; }
+const Search kSearches[] = {Search::Scan, Search::Hierarchy, Search::CompactHierarchy};
+const char* Name(Search s) {
+  return s == Search::Scan ? "scan" : s == Search::Hierarchy ? "hierarchy" : s == Search::CompactHierarchy ? "compact" : "automatic";
+}
 
 // A collider for op that searches as asked; the hierarchy, when asked for, must really be there.
 GeRayCollider* ColliderFor(BaseObject* op, Search search) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->SetSearch(search);
   EXPECT_TRUE(rc->Init(op, false));
-  EXPECT_EQ(rc->UsesHierarchy(), search == Search::Hierarchy);
+  EXPECT_EQ(rc->UsesHierarchy(), search != Search::Scan);
+  EXPECT_EQ(rc->UsesCompactHierarchy(), search == Search::CompactHierarchy);
   return rc;
 }
 
@@ -254,10 +257,11 @@ TEST(RayCollider, TheHierarchyReportsExactlyTheHitsOfThePlainScan) {
   };
   std::uniform_real_distribution<Float> u(-1.0, 1.0);
   auto rnd = [&] { return Vector(u(rng), u(rng), u(rng)); };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& c : cases)
+    for (Search search : {Search::Hierarchy, Search::CompactHierarchy}) {
+    SCOPED_TRACE(std::string(c.what) + ", " + Name(search));
     GeRayCollider* scan = ColliderFor(c.mesh, Search::Scan);
-    GeRayCollider* tree = ColliderFor(c.mesh, Search::Hierarchy);
+    GeRayCollider* tree = ColliderFor(c.mesh, search);
     const auto& P = c.mesh->Points();
     const auto& F = c.mesh->Polygons();
     const Int32 hittable = static_cast<Int32>(F.size()) - (std::string(c.what) == "soup" ? 3 : 0);
@@ -305,7 +309,11 @@ TEST(RayCollider, TheHierarchyReportsExactlyTheHitsOfThePlainScan) {
     }
     EXPECT_GT(hits, 1000);
     GeRayCollider::Free(scan);
-    Free(tree, c.mesh);
+    GeRayCollider::Free(tree);
+  }
+  for (const Case& c : cases) {
+    BaseObject* op = c.mesh;
+    BaseObject::Free(op);
   }
 }
 
@@ -446,6 +454,33 @@ TEST(RayCollider, AutomaticSearchBuildsTheHierarchyFromTheThresholdOn) {
     EXPECT_EQ(rc->GetIntersectionCount(), count);
     Free(rc, stack);
   }
+}
+
+// Embree's hierarchy charges the memory budget; when the budget cannot hold it, the collider builds its compact
+// one and reports the same hits, rather than scanning every polygon for every ray.
+TEST(RayCollider, WithoutMemoryForEmbreeTheCompactHierarchyTakesOver) {
+  std::mt19937 rng(21);
+  CountedPolygon* torus = MakeTorus(60, 120, 10.0, Vector(), rng);
+  GeRayCollider* scan = ColliderFor(torus, Search::Scan);
+  GeRayCollider* rc = GeRayCollider::Alloc();
+  const Int64 oldLimit = GetMemoryLimit();
+  SetMemoryLimit(GetMemoryInUse() + 1);
+  const Bool answer = rc->Init(torus, false);
+  SetMemoryLimit(oldLimit);
+  ResetMemoryLimitReached();
+  EXPECT_TRUE(answer);
+  EXPECT_TRUE(rc->UsesCompactHierarchy());
+  std::uniform_real_distribution<Float> u(-1.0, 1.0);
+  int hits = 0;
+  for (int ray = 0; ray < 300; ++ray) {
+    const Vector o = Vector(u(rng), u(rng), u(rng)) * 30.0, target = Vector(u(rng), u(rng), u(rng)) * 12.0;
+    ASSERT_EQ(rc->Intersect(o, target - o, 1e3, false), scan->Intersect(o, target - o, 1e3, false)) << ray;
+    ExpectSameHits(scan, rc, ray);
+    hits += scan->GetIntersectionCount();
+  }
+  EXPECT_GT(hits, 100);
+  GeRayCollider::Free(scan);
+  Free(rc, torus);
 }
 
 TEST(RayCollider, ASecondInitFollowsTheNewObject) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "c4d.h"
+#include "sdk/hang_guard.h"
 
 namespace {
 
@@ -154,6 +155,56 @@ TEST(FieldList, CopiesAreDeepAndCountNestedLayers) {
   EXPECT_EQ(copied->GetCount(), 3);
   top->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, 0.75);
   EXPECT_EQ(copied->GetLayers()[0]->GetDataInstance()->GetFloat(FIELDLAYER_VALUE), 1.0);
+}
+
+// Each layer goes after the last one without a walk along the list, so a long list is made, copied and cloned in
+// time that grows with its length. A walk per layer would take some thousand million steps here.
+TEST(FieldList, LongListsAreBuiltAndCopiedInOrder) {
+  constexpr Int32 kLayers = 100000;
+  HangGuard guard("a field list of 100,000 layers", 60);
+  FieldList list;
+  for (Int32 i = 0; i < kLayers; ++i) {
+    FieldLayer* layer = FieldLayer::Alloc(FLconstant);
+    layer->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, i);
+    list.InsertLayer(layer);
+  }
+  // A last layer with as many children, hung first each (no walk) from the last to the first.
+  FieldLayer* group = FieldLayer::Alloc(FLconstant);
+  for (Int32 i = kLayers - 1; i >= 0; --i) {
+    FieldLayer* child = FieldLayer::Alloc(FLconstant);
+    child->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, i);
+    child->InsertUnder(group);
+  }
+  list.InsertLayer(group);
+  const GeData copy(list);
+  const auto* copied = static_cast<const FieldList*>(copy.GetCustomDataType(ID_FIELDLIST_DATATYPE));
+  ASSERT_NE(copied, nullptr);
+  for (const FieldList* l : {static_cast<const FieldList*>(&list), copied}) {
+    const std::vector<const FieldLayer*> order = l->GetLayers();
+    ASSERT_EQ(order.size(), static_cast<size_t>(2 * kLayers + 1));
+    for (Int32 i = 0; i < kLayers; ++i) {
+      ASSERT_EQ(order[i]->GetDataInstance()->GetFloat(FIELDLAYER_VALUE), i) << i;
+      ASSERT_EQ(order[kLayers + 1 + i]->GetDataInstance()->GetFloat(FIELDLAYER_VALUE), i) << i;
+    }
+    EXPECT_EQ(order[kLayers], static_cast<const FieldLayer*>(l->GetLayersRoot()->GetLast()));
+  }
+}
+
+// A layer hung at the top by other means than InsertLayer is still the last one for the next InsertLayer.
+TEST(FieldList, InsertingFollowsLayersHungAtTheHead) {
+  FieldList list;
+  FieldLayer* a = FieldLayer::Alloc(FLconstant);
+  FieldLayer* b = FieldLayer::Alloc(FLlinear);
+  FieldLayer* c = FieldLayer::Alloc(FLspherical);
+  list.InsertLayer(a);
+  list.GetLayersRoot()->InsertLast(b);
+  list.InsertLayer(c);
+  list.InsertLayer(c);  // already last: stays
+  const std::vector<const FieldLayer*> order = list.GetLayers();
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], a);
+  EXPECT_EQ(order[1], b);
+  EXPECT_EQ(order[2], c);
 }
 
 TEST(FieldList, AllocationCanFail) {
