@@ -14,36 +14,48 @@ std::string Excerpt(const std::string& s, size_t most) {
 }
 
 namespace {
-std::string Escape(const std::string& s, bool quotes) {
-  std::string out;
-  out.reserve(s.size());
-  for (char ch : s) {
-    const unsigned char c = static_cast<unsigned char>(ch);
+// How much an escape spells out: in a whole line only the control bytes a terminal would act on; in a value also
+// the tab, carriage return and backslash by name, so that the escapes cannot be mistaken; in a quoted value the
+// double quote as well.
+enum class EscapeLevel { Line, Value, Quoted };
+
+void AppendEscaped(std::string& out, char ch, EscapeLevel level) {
+  const unsigned char c = static_cast<unsigned char>(ch);
+  if (c == '\n') {
+    out += "\\n";
+    return;
+  }
+  if (level != EscapeLevel::Line) {
     switch (c) {
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\\': out += "\\\\"; continue;
+      case '\r': out += "\\r"; return;
+      case '\t': out += "\\t"; return;
+      case '\\': out += "\\\\"; return;
       case '"':
-        out += quotes ? "\\\"" : "\"";
-        continue;
+        out += level == EscapeLevel::Quoted ? "\\\"" : "\"";
+        return;
       default: break;
     }
-    if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
   }
+  if (c < 0x20 || c == 0x7F) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", c);
+    out += buf;
+  } else {
+    out += ch;
+  }
+}
+
+std::string Escape(const std::string& s, EscapeLevel level) {
+  std::string out;
+  out.reserve(s.size());
+  for (char ch : s) AppendEscaped(out, ch, level);
   return out;
 }
 }  // namespace
 
-std::string EscapeControls(const std::string& s) { return Escape(s, false); }
+std::string EscapeControls(const std::string& s) { return Escape(s, EscapeLevel::Value); }
 
-std::string QuoteForMessage(const std::string& s, size_t most) { return "\"" + Escape(Excerpt(s, most), true) + "\""; }
+std::string QuoteForMessage(const std::string& s, size_t most) { return "\"" + Escape(Excerpt(s, most), EscapeLevel::Quoted) + "\""; }
 
 std::string PathForMessage(const std::string& path, size_t most) {
   if (path.size() <= most) return EscapeControls(path);
@@ -55,20 +67,4 @@ std::string PathForMessage(const std::string& path, size_t most) {
   return EscapeControls(path.substr(0, head)) + "..." + EscapeControls(path.substr(tail));
 }
 
-std::string SafeLine(const std::string& line) {
-  std::string out;
-  out.reserve(line.size());
-  for (char ch : line) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
+std::string SafeLine(const std::string& line) { return Escape(line, EscapeLevel::Line); }
