@@ -155,6 +155,9 @@ std::string DestinationFault(const RunOptions& options, const InputFiles& inputs
   const std::string reads = ", which the run only reads";
   if (!options.outDir.empty() && fs::exists(options.outDir, ec) && !fs::is_directory(options.outDir, ec))
     return "--out " + out + ": exists and is not a directory";
+  // A link that leads nowhere is the user's: the run neither makes a folder through it nor takes it away.
+  if (!options.outDir.empty() && !fs::exists(options.outDir, ec) && fs::is_symlink(options.outDir, ec))
+    return "--out " + out + ": is a link that leads nowhere";
   if (!options.json.empty() && options.json != "-") {
     const fs::path parent = fs::absolute(options.json, ec).parent_path();
     // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
