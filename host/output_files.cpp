@@ -24,7 +24,9 @@ struct TempSlot {
 constexpr int kTempSlots = 16;
 TempSlot gTemps[kTempSlots];
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run; an abort (a failed check in a library) ends it too, and its files go with it.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // Holds back the signals that end a run while a temporary file and its entry in the list change together, so a
 // signal never finds a file that is not listed or a listed name that belongs to another program.
@@ -64,7 +66,7 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
   raise(signal);
 }
 
-struct sigaction gFormer[3], gFormerPipe;
+struct sigaction gFormer[kEndingCount], gFormerPipe;
 
 // Sixteen hex digits that no other run is likely to pick.
 std::string RandomTag() {
@@ -96,7 +98,7 @@ RunSignals::RunSignals() {
   act.sa_handler = RemoveTemporariesAndEnd;
   act.sa_flags = SA_RESETHAND;
   sigemptyset(&act.sa_mask);
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kEndingCount; ++i) {
     sigaction(kEndingSignals[i], nullptr, &gFormer[i]);
     // A signal that the caller has us ignore (nohup, a background job) stays ignored.
     if (gFormer[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
@@ -108,7 +110,7 @@ RunSignals::RunSignals() {
 }
 
 RunSignals::~RunSignals() {
-  for (int i = 0; i < 3; ++i) sigaction(kEndingSignals[i], &gFormer[i], nullptr);
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &gFormer[i], nullptr);
   sigaction(SIGPIPE, &gFormerPipe, nullptr);
 }
 

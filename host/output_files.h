@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// While it lives: SIGPIPE is ignored (a closed pipe is a failed write, EPIPE), and SIGINT, SIGTERM and SIGHUP
-// first remove the temporary files of the run, then end the program as they would have. The former handling
+// While it lives: SIGPIPE is ignored (a closed pipe is a failed write, EPIPE), and SIGINT, SIGTERM, SIGHUP and
+// SIGABRT first remove the temporary files of the run, then end the program as they would have. The former handling
 // comes back afterwards.
 class RunSignals {
  public:

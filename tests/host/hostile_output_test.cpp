@@ -151,6 +151,7 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
   };
   auto objCount = [](int n) {
     return [n](const fs::path& d, const HostRun&) {
+      ASSERT_TRUE(fs::is_directory(d / "o"));
       int objs = 0;
       for (const auto& e : fs::directory_iterator(d / "o")) {
         objs += e.path().extension() == ".obj";
@@ -234,6 +235,7 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
        0, "\"x\\nv 1 2 3\\nl 1 2\\x1B[31m\": spline", {"o", "o/"}, nullptr, nullptr,
        [](const fs::path& d, const HostRun&) {
+         ASSERT_TRUE(fs::is_directory(d / "o"));
          for (const auto& e : fs::directory_iterator(d / "o")) {
            if (e.path().extension() != ".obj") continue;
            // One comment line, and no line of the name's own.
@@ -317,6 +319,26 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     }
     ExpectCase(c, dir, before, run);
     if (c.check) c.check(dir, run);
+  }
+}
+
+TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
+  // Limits from where the run cannot start its first frame to where it completes: the run fails at every step
+  // of the frame in turn, writing files among them. (Under the address sanitizer the steps lie elsewhere.)
+  TempDir scratch("hostile_memory");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directory(dir);
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  for (int kb = 1000; kb <= 1400; kb += 8) {
+    SCOPED_TRACE(std::to_string(kb) + "K");
+    const HostRun run = RunHost({"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json",
+                                 (dir / "r.json").string(), "--memory-limit", std::to_string(kb) + "K"},
+                                scratch.path, "exec timeout -k 5 60 ");
+    for (const auto& [name, what] : Take(dir)) EXPECT_FALSE(IsTemporaryName(name)) << name;
+    // The JSON is there exactly when the run completed.
+    EXPECT_EQ(fs::exists(dir / "r.json"), run.status == 0) << run.err.substr(0, 2000);
+    fs::remove_all(dir / "o");
+    fs::remove(dir / "r.json");
   }
 }
 
