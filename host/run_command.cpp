@@ -1,5 +1,6 @@
 #include "run_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -134,6 +135,29 @@ class Destinations {
   std::unique_ptr<std::ostream> stream_;
 };
 
+// What a destination is when it is a device, a FIFO or a socket, or a link to one: rename would put the run's
+// file in place of a device node, or of the link that leads to one (/dev/stdout). Null for anything else.
+const char* SpecialKind(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return nullptr;
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return nullptr;
+}
+
+// Which of the program's standard streams the file at path is (/dev/stdout, /dev/fd/2 sent into a file): renaming
+// onto it would replace the link that leads there, not write into the stream. Null for none.
+const char* StandardStream(const std::string& path) {
+  struct stat target {}, stream {};
+  if (stat(path.c_str(), &target) != 0) return nullptr;
+  const char* const names[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) return names[fd];
+  return nullptr;
+}
+
 // The file names of the run's generators, fixed before the first frame so that the names checked are the names
 // written.
 StemNamer GeneratorStems(const SceneDescription& scene, std::set<std::string>& stems) {
@@ -170,6 +194,9 @@ std::string DestinationFault(const RunOptions& options, const InputFiles& inputs
     if (!intoOut && !fs::is_directory(parent, ec))
       return "--json " + json + ": the directory " + ShownPath(parent.string()) + " does not exist";
     if (fs::is_directory(options.json, ec)) return "--json " + json + ": is a directory";
+    if (const char* kind = SpecialKind(options.json)) return "--json " + json + ": is " + kind + ", not a regular file";
+    if (const char* stream = StandardStream(options.json))
+      return "--json " + json + ": is the program's " + stream + " (standard output is --json -)";
     if (const std::string what = inputs.Find(options.json); !what.empty()) return "--json " + json + ": is " + what + reads;
   }
   if (jsonToStandardOutput)
@@ -179,6 +206,8 @@ std::string DestinationFault(const RunOptions& options, const InputFiles& inputs
     for (fs::directory_iterator it(options.outDir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string name = it->path().filename().string();
       if (!outNames.Contains(name)) continue;
+      if (const char* kind = SpecialKind(it->path().string()))
+        return "--out " + out + ": " + ShownPath(it->path().string()) + ", a file that the run writes, is " + kind;
       if (const std::string what = inputs.Find(it->path().string()); !what.empty())
         return "--out " + out + ": " + ShownPath(it->path().string()) + ", a file that the run writes, is " + what + reads;
     }

@@ -39,7 +39,7 @@ using Snapshot = std::map<std::string, std::string>;
 Snapshot Take(const fs::path& dir) {
   Snapshot s;
   for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string name = fs::relative(it->path(), dir).string();
+    const std::string name = it->path().lexically_relative(dir).string();
     if (it->is_symlink()) s[name] = "link " + fs::read_symlink(it->path()).string();
     else if (it->is_directory()) s[name] = "folder";
     else if (it->is_regular_file()) s[name] = "file " + ReadText(it->path());
@@ -85,8 +85,8 @@ HostRun RunWith(const std::vector<std::string>& args, const fs::path& scratch, c
   return run;
 }
 
-void OutTo(const char* path) {
-  const int fd = open(path, O_WRONLY);
+void OutTo(const std::string& path, int flags = 0) {
+  const int fd = open(path.c_str(), O_WRONLY | flags);
   if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
   close(fd);
 }
@@ -100,7 +100,7 @@ struct Case {
   std::vector<std::string> mayChange;  // entries that the run may write (relative to the scratch folder)
   // A run whose standard output is not the usual file (closed, full, a pipe without reader), or that is sent a
   // signal: runs through RunWith.
-  std::function<void()> setOut = nullptr;
+  std::function<void(const fs::path&)> setOut = nullptr;
   std::function<void(const fs::path&, pid_t)> whileRunning = nullptr;
   std::function<void(const fs::path&, const HostRun&)> check = nullptr;  // anything more to look at
 };
@@ -251,15 +251,34 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        }},
       {"standard output on a full device",
        sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
-       1, "cannot write the JSON to standard output: No space left on device", {}, [] { OutTo("/dev/full"); }},
+       1, "cannot write the JSON to standard output: No space left on device", {},
+       [](const fs::path&) { OutTo("/dev/full"); }},
+      {"standard output sent into the scene",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       2, "--json -: standard output goes into the scene file, which the run only reads", {},
+       [](const fs::path& d) { OutTo((d / "s.json").string(), O_APPEND); }},
+      {"the JSON onto a link to standard output",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              WriteText(d / "captured.txt", "");
+              fs::create_symlink("/proc/self/fd/1", d / "stdout.json");
+            }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "stdout.json").string()}; },
+       2, "stdout.json: is the program's standard output", {},
+       [](const fs::path& d) { OutTo((d / "captured.txt").string()); }},
+      {"the JSON onto a FIFO",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { mkfifo((d / "fifo.json").c_str(), 0600); }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "fifo.json").string()}; },
+       2, "fifo.json: is a FIFO, not a regular file", {}, nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) { EXPECT_TRUE(fs::is_fifo(d / "fifo.json")); }},
       {"standard output closed",
        sceneOf(0, {"V"}),
        [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-", "--out", (d / "o").string()}; },
-       1, "cannot write the JSON to standard output: Bad file descriptor", {}, [] { close(1); }},
+       1, "cannot write the JSON to standard output: Bad file descriptor", {}, [](const fs::path&) { close(1); }},
       {"standard output a pipe that its reader closed",
        sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
        1, "cannot write the JSON to standard output: Broken pipe", {},
-       [] {
+       [](const fs::path&) {
          int p[2];
          if (pipe(p) != 0 || dup2(p[1], 1) < 0) _exit(127);
          close(p[0]);
@@ -275,11 +294,11 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
       {"a run stopped by SIGINT",
        sceneOf(100000, {"V"}),
        [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
-       -SIGINT, "", {"o", "o/"}, [] {}, SignalAfterFirstFile(SIGINT)},
+       -SIGINT, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGINT)},
       {"a run stopped by SIGTERM",
        sceneOf(100000, {"V"}),
        [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
-       -SIGTERM, "", {"o", "o/"}, [] {}, SignalAfterFirstFile(SIGTERM)},
+       -SIGTERM, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGTERM)},
       {"--out a link that leads nowhere",
        then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_symlink(d / "missing", d / "o"); }),
        [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
@@ -312,7 +331,7 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     const Snapshot before = Take(dir);
     HostRun run;
     if (c.setOut) {
-      run = RunWith(c.args(dir), scratch.path, c.setOut,
+      run = RunWith(c.args(dir), scratch.path, [&] { c.setOut(dir); },
                     c.whileRunning ? std::function<void(pid_t)>([&](pid_t p) { c.whileRunning(dir, p); }) : nullptr);
     } else {
       run = RunHost(c.args(dir), scratch.path, "exec timeout -k 5 60 ");
