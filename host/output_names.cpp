@@ -37,9 +37,11 @@ std::string PictureFileName(Int32 frame, const char* view, const char* extension
 }
 
 bool OutNames::IsFrameTag(const std::string& text) const {
-  if (text.empty() || text.size() > 11) return false;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i])) && !(i == 0 && text[i] == '-')) return false;
+  // At most a sign and ten digits, so the number is read without fail.
+  const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() == sign || text.size() > 11) return false;
+  for (size_t i = sign; i < text.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
   const long long f = std::stoll(text);
   return f >= first_ && f <= last_ && FrameTag(static_cast<Int32>(f)) == text;
 }

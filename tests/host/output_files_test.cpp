@@ -51,7 +51,8 @@ TEST(OutputNamesTest, OutNamesKnowsTheFilesOfTheRun) {
       {"b_2_frame0013.obj", false},     {"b_frame0001.obj", false},          {"a_frame1.obj", false},
       {"frame0000_top.png", true},      {"frame0012_top.svg", true},         {"frame0000_front.png", false},
       {"frame0000_top.png.part", false}, {"a_frame0001.obj.part", false},    {"_frame.obj", false},
-      {"frame_top.png", false},         {"a_frame+001.obj", false},
+      {"frame_top.png", false},         {"a_frame+001.obj", false},          {"a_frame-.obj", false},
+      {"frame-_top.png", false},        {"a_frame--01.obj", false},          {"a_frame99999999999.obj", false},
   };
   for (const Case& c : cases) EXPECT_EQ(names.Contains(c.file), c.written) << c.file;
 }
