@@ -168,51 +168,70 @@ StemNamer GeneratorStems(const SceneDescription& scene, std::set<std::string>& s
   return namer;
 }
 
-// Refuses destinations that are inputs of the run, or that the run itself writes twice: the JSON onto the --out
-// folder or onto a file written into it, the JSON or a file under --out onto the scene, an OBJ file or the module
-// (by device and inode, so other names of a file and links to it are caught too), and standard output sent into
-// one of them. Empty when the destinations are sound; else the message.
-std::string DestinationFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames,
-                             bool jsonToStandardOutput) {
+constexpr const char* kOnlyReads = ", which the run only reads";
+
+// A --out that is no folder, or a link that leads nowhere (the user's: the run neither makes a folder through it
+// nor takes it away). Empty when sound; else the message, as for the others below.
+std::string OutFolderFault(const std::string& outDir) {
   std::error_code ec;
-  const std::string out = ShownPath(options.outDir), json = ShownPath(options.json);
-  const std::string reads = ", which the run only reads";
-  if (!options.outDir.empty() && fs::exists(options.outDir, ec) && !fs::is_directory(options.outDir, ec))
-    return "--out " + out + ": exists and is not a directory";
-  // A link that leads nowhere is the user's: the run neither makes a folder through it nor takes it away.
-  if (!options.outDir.empty() && !fs::exists(options.outDir, ec) && fs::is_symlink(options.outDir, ec))
-    return "--out " + out + ": is a link that leads nowhere";
-  if (!options.json.empty() && options.json != "-") {
-    const fs::path parent = fs::absolute(options.json, ec).parent_path();
-    // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
-    // a file that the run writes there.
-    const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
-    if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir))
-      return "--json " + json + ": is the --out directory";
-    if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
-      return "--json " + json + ": is a file that the run writes into the --out directory";
-    if (!intoOut && !fs::is_directory(parent, ec))
-      return "--json " + json + ": the directory " + ShownPath(parent.string()) + " does not exist";
-    if (fs::is_directory(options.json, ec)) return "--json " + json + ": is a directory";
-    if (const char* kind = SpecialKind(options.json)) return "--json " + json + ": is " + kind + ", not a regular file";
-    if (const char* stream = StandardStream(options.json))
-      return "--json " + json + ": is the program's " + stream + " (standard output is --json -)";
-    if (const std::string what = inputs.Find(options.json); !what.empty()) return "--json " + json + ": is " + what + reads;
-  }
-  if (jsonToStandardOutput)
-    if (const std::string what = inputs.FindOpen(STDOUT_FILENO); !what.empty())
-      return "--json -: standard output goes into " + what + reads;
-  if (!options.outDir.empty() && fs::is_directory(options.outDir, ec)) {
-    for (fs::directory_iterator it(options.outDir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
-      if (!outNames.Contains(name)) continue;
-      if (const char* kind = SpecialKind(it->path().string()))
-        return "--out " + out + ": " + ShownPath(it->path().string()) + ", a file that the run writes, is " + kind;
-      if (const std::string what = inputs.Find(it->path().string()); !what.empty())
-        return "--out " + out + ": " + ShownPath(it->path().string()) + ", a file that the run writes, is " + what + reads;
-    }
+  if (outDir.empty()) return "";
+  if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
+    return "--out " + ShownPath(outDir) + ": exists and is not a directory";
+  if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec)) return "--out " + ShownPath(outDir) + ": is a link that leads nowhere";
+  return "";
+}
+
+// A JSON file onto the --out folder or a file that the run writes into it, into a folder that is missing, onto
+// something that is no regular file, onto the program's own standard streams, or onto an input.
+std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
+  if (options.json.empty() || options.json == "-") return "";
+  std::error_code ec;
+  const std::string json = "--json " + ShownPath(options.json) + ": ";
+  const fs::path parent = fs::absolute(options.json, ec).parent_path();
+  // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
+  // a file that the run writes there.
+  const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
+  if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir))
+    return json + "is the --out directory";
+  if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
+    return json + "is a file that the run writes into the --out directory";
+  if (!intoOut && !fs::is_directory(parent, ec))
+    return json + "the directory " + ShownPath(parent.string()) + " does not exist";
+  if (fs::is_directory(options.json, ec)) return json + "is a directory";
+  if (const char* kind = SpecialKind(options.json)) return json + "is " + kind + ", not a regular file";
+  if (const char* stream = StandardStream(options.json))
+    return json + "is the program's " + stream + " (standard output is --json -)";
+  if (const std::string what = inputs.Find(options.json); !what.empty()) return json + "is " + what + kOnlyReads;
+  return "";
+}
+
+// A file of a name that the run writes into --out that is already there as a device, a FIFO or a socket, or as
+// one of the run's inputs (or a link to one).
+std::string OutFilesFault(const std::string& outDir, const InputFiles& inputs, const OutNames& outNames) {
+  std::error_code ec;
+  if (outDir.empty() || !fs::is_directory(outDir, ec)) return "";
+  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!outNames.Contains(it->path().filename().string())) continue;
+    const std::string file = it->path().string();
+    const std::string shown = "--out " + ShownPath(outDir) + ": " + ShownPath(file) + ", a file that the run writes, is ";
+    if (const char* kind = SpecialKind(file)) return shown + kind;
+    if (const std::string what = inputs.Find(file); !what.empty()) return shown + what + kOnlyReads;
   }
   return "";
+}
+
+// Refuses destinations that are inputs of the run (by device and inode, so other names of a file and links to it
+// are caught too), that the run writes twice, or that are no place for a file. Empty when the destinations are
+// sound; else the message.
+std::string DestinationFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames,
+                             bool jsonToStandardOutput) {
+  std::string fault = OutFolderFault(options.outDir);
+  if (fault.empty()) fault = JsonFault(options, inputs, outNames);
+  if (fault.empty() && jsonToStandardOutput)
+    if (const std::string what = inputs.FindOpen(STDOUT_FILENO); !what.empty())
+      fault = "--json -: standard output goes into " + what + kOnlyReads;
+  if (fault.empty()) fault = OutFilesFault(options.outDir, inputs, outNames);
+  return fault;
 }
 
 // Ends the module when the run leaves, whichever way it leaves.
