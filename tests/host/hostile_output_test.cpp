@@ -91,6 +91,13 @@ void OutTo(const std::string& path, int flags = 0) {
   close(fd);
 }
 
+// Files of the run may not grow past the size: a write past it fails with EFBIG instead of ending the program.
+void LimitFileSize(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+}
+
 struct Case {
   const char* name;
   std::function<void(const fs::path&)> setUp;  // makes the files around the run in the scratch folder
@@ -117,7 +124,9 @@ std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
 void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, const HostRun& run) {
   EXPECT_EQ(run.status, c.status) << run.err.substr(0, 2000);
   if (!c.message.empty()) {
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err.substr(0, 2000);
+    std::string message = c.message;  // "DIR" stands for the scratch folder
+    if (const size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err.substr(0, 2000);
   }
   std::istringstream lines(run.err);
   for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
@@ -253,6 +262,12 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
        1, "cannot write the JSON to standard output: No space left on device", {},
        [](const fs::path&) { OutTo("/dev/full"); }},
+      {"a JSON file larger than the system lets the run write",
+       sceneOf(5, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "r.json").string()}; },
+       1, "cannot write DIR/r.json: File too large", {}, [](const fs::path&) { LimitFileSize(1024); }},
+      {"a picture larger than the system lets the run write",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       1, "DIR/o/frame0000_perspective.png: File too large", {"o", "o/"}, [](const fs::path&) { LimitFileSize(1024); }},
       {"standard output sent into the scene",
        sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
        2, "--json -: standard output goes into the scene file, which the run only reads", {},
