@@ -45,7 +45,8 @@ bool LoadedModule::Open(const std::string& path, std::string& error) {
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();
-    error = "cannot load module " + shown + ": " + EscapeControls(Excerpt(why ? why : "unknown error", 4 * kMessageExcerpt));
+    error = "cannot load module " + shown + ": " +
+            EscapeControls(Excerpt(why ? why : "unknown error", 4 * kMessageExcerpt));
     return false;
   }
   main_ = reinterpret_cast<C4DMainFunction>(dlsym(handle_, "c4d_main"));

@@ -52,7 +52,9 @@ bool WriteWholeFile(const std::string& path, const std::string& contents, std::s
 // A stream buffer that writes into an OutputFile and keeps the first failure's reason.
 class OutputFileBuf : public std::streambuf {
  public:
-  explicit OutputFileBuf(OutputFile& file) : file_(file), buffer_(kSize) { setp(buffer_.data(), buffer_.data() + kSize); }
+  explicit OutputFileBuf(OutputFile& file) : file_(file), buffer_(kSize) {
+    setp(buffer_.data(), buffer_.data() + kSize);
+  }
   const std::string& Error() const { return error_; }
 
  protected:

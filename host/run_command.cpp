@@ -177,7 +177,8 @@ std::string OutFolderFault(const std::string& outDir) {
   if (outDir.empty()) return "";
   if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
     return "--out " + ShownPath(outDir) + ": exists and is not a directory";
-  if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec)) return "--out " + ShownPath(outDir) + ": is a link that leads nowhere";
+  if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec))
+    return "--out " + ShownPath(outDir) + ": is a link that leads nowhere";
   return "";
 }
 
@@ -213,7 +214,8 @@ std::string OutFilesFault(const std::string& outDir, const InputFiles& inputs, c
   for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
     if (!outNames.Contains(it->path().filename().string())) continue;
     const std::string file = it->path().string();
-    const std::string shown = "--out " + ShownPath(outDir) + ": " + ShownPath(file) + ", a file that the run writes, is ";
+    const std::string shown =
+        "--out " + ShownPath(outDir) + ": " + ShownPath(file) + ", a file that the run writes, is ";
     if (const char* kind = SpecialKind(file)) return shown + kind;
     if (const std::string what = inputs.Find(file); !what.empty()) return shown + what + kOnlyReads;
   }

@@ -167,8 +167,8 @@ std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {
   std::ostringstream out;
   out.precision(17);
   // The name is scene text: escaped and cut, so that it cannot break out of its comment line.
-  out << "# vantorel-host: output splines of " << QuoteForMessage(generator.name, 4 * kMessageExcerpt) << " at frame " << frame
-      << ", world space, one polyline per segment\n";
+  out << "# vantorel-host: output splines of " << QuoteForMessage(generator.name, 4 * kMessageExcerpt) << " at frame "
+      << frame << ", world space, one polyline per segment\n";
   std::vector<Polyline> lines;
   OutputPolylines(generator.output, lines);
   size_t next = 1;
