@@ -124,8 +124,10 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   }
   // ".NAME.PID.RANDOM.part": hidden, unique to the run, and short enough whatever NAME is.
   const std::string prefix = dir + "." + base.substr(0, 100) + "." + std::to_string(getpid()) + ".";
+  // Everything that allocates happens before the file exists: a failed allocation then leaves nothing behind.
+  path_ = path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = prefix + RandomTag() + ".part";
+    std::string temp = prefix + RandomTag() + ".part";
     SignalBlock block;
     const int slot = Register(temp);
     if (slot < 0) {
@@ -140,8 +142,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
       error = "cannot write " + ShownPath(path) + ": cannot create a file in its folder: " + Reason(why);
       return false;
     }
-    path_ = path;
-    temp_ = temp;
+    temp_.swap(temp);
     fd_ = fd;
     slot_ = slot;
     return true;
