@@ -1,30 +1,57 @@
 #include "module_loader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+
+#include "message_text.h"
+
+namespace {
+// What a file that is no regular file is, for messages.
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+}  // namespace
 
 LoadedModule::~LoadedModule() {
   if (handle_) dlclose(handle_);
 }
 
 bool LoadedModule::Open(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    error = "module file not found: " + path;
+  const std::string shown = EscapeControls(Excerpt(path, 4 * kMessageExcerpt));
+  // The kind is looked at before the loader opens the file: opening a FIFO waits for a writer, and a device may act.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    const int why = errno;
+    error = why == ENOENT ? "module file not found: " + shown
+                          : "cannot read module file " + shown + ": " + std::strerror(why);
     return false;
   }
+  if (!S_ISREG(st.st_mode)) {
+    error = shown + ": not a regular file: it is " + FileKind(st.st_mode) + ", not a module file";
+    return false;
+  }
+  std::error_code ec;
   path_ = std::filesystem::absolute(path, ec).string();
   handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* why = dlerror();
-    error = "cannot load module " + path + ": " + (why ? why : "unknown error");
+    error = "cannot load module " + shown + ": " +
+            EscapeControls(Excerpt(why ? why : "unknown error", 4 * kMessageExcerpt));
     return false;
   }
   main_ = reinterpret_cast<C4DMainFunction>(dlsym(handle_, "c4d_main"));
   if (!main_) {
-    error = "module " + path + " has no entry c4d_main";
+    error = "module " + shown + " has no entry c4d_main";
     dlclose(handle_);
     handle_ = nullptr;
     return false;

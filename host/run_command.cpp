@@ -1,5 +1,6 @@
 #include "run_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -8,14 +9,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <map>
+#include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "c4d.h"
+#include "message_text.h"
 #include "module_loader.h"
+#include "output_files.h"
+#include "output_names.h"
 #include "run_output.h"
 #include "run_picture.h"
 #include "scene_build.h"
@@ -39,42 +44,6 @@ bool ParseInt32(const std::string& text, Int32& value) {
   }
 }
 
-// A file name made of the generator's name: letters, digits, '-' and '_' only.
-std::string FileStem(const std::string& name) {
-  std::string s;
-  for (char c : name) s += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-  return s.empty() ? "generator" : s;
-}
-
-std::string FrameTag(Int32 frame) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d", static_cast<int>(frame));
-  return buf;
-}
-
-// Writes through a temporary file beside the target, so that a failed write leaves no half file.
-bool WriteFile(const fs::path& path, const std::string& contents, std::string& error) {
-  const fs::path temp = path.string() + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (!out) {
-      error = "cannot write " + path.string();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot write " + path.string() + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 std::string Describe(const OutputShape& s) {
   switch (s.kind) {
     case OutputShape::Kind::None: return "no output";
@@ -87,21 +56,6 @@ std::string Describe(const OutputShape& s) {
   }
   return "";
 }
-// File stems of the generators: the generator's name made a file name, numbered when two names give the same.
-class StemNamer {
- public:
-  const std::string& Stem(const std::string& name) {
-    if (auto it = stems_.find(name); it != stems_.end()) return it->second;
-    std::string stem = FileStem(name);
-    if (int n = used_[stem]++; n > 0) stem += "_" + std::to_string(n + 1);
-    return stems_.emplace(name, stem).first->second;
-  }
-
- private:
-  std::map<std::string, std::string> stems_;  // generator name -> unique file stem
-  std::map<std::string, int> used_;
-};
-
 // The names of the generators in the order the host evaluates them: depth first, parents before children.
 void GeneratorNames(const std::vector<SceneObject>& objects, std::vector<std::string>& names) {
   for (const SceneObject& o : objects) {
@@ -110,33 +64,12 @@ void GeneratorNames(const std::vector<SceneObject>& objects, std::vector<std::st
   }
 }
 
-// Whether text is the tag that the run gives one of the frames first to last in file names.
-bool IsFrameTag(const std::string& text, Int32 first, Int32 last) {
-  Int32 f = 0;
-  return ParseInt32(text, f) && f >= first && f <= last && FrameTag(f) == text;
-}
-
-// Whether the run writes a file of this name into the --out folder, or writes one through it.
-bool WrittenIntoOut(std::string name, const SceneDescription& scene, Int32 first, Int32 last, ViewKind view) {
-  const std::string part = ".part";
-  if (name.size() > part.size() && name.compare(name.size() - part.size(), part.size(), part) == 0)
-    name.resize(name.size() - part.size());
-  std::string tag;
-  auto between = [&](const std::string& prefix, const std::string& suffix) {
-    if (name.size() < prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-      return false;
-    tag = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    return true;
-  };
-  for (const char* ext : {".png", ".svg"})
-    if (between("frame", std::string("_") + ViewName(view) + ext) && IsFrameTag(tag, first, last)) return true;
-  std::vector<std::string> names;
-  GeneratorNames(scene.objects, names);
-  StemNamer stems;
-  for (const std::string& n : names)
-    if (between(stems.Stem(n) + "_frame", ".obj") && IsFrameTag(tag, first, last)) return true;
-  return false;
+// Every OBJ file that the scene's objects were read from, with the object that reads it.
+void ObjInputs(const std::vector<SceneObject>& objects, InputFiles& inputs) {
+  for (const SceneObject& o : objects) {
+    if (!o.objFile.empty()) inputs.Add(o.objFile, "the OBJ file of object " + QuoteForMessage(o.name));
+    ObjInputs(o.children, inputs);
+  }
 }
 
 // An absolute path without "." and ".." parts or a trailing separator, through the links of what exists.
@@ -151,84 +84,157 @@ fs::path NormalPath(const fs::path& p) {
 // nothing was written into them.
 class Destinations {
  public:
-  Destinations() = default;
-  Destinations(const Destinations&) = delete;
-  Destinations& operator=(const Destinations&) = delete;
-  ~Destinations() { Abandon(); }
-
   // False, saying why, when a destination cannot be made or opened.
   bool Open(const RunOptions& options, std::string& error) {
-    std::error_code ec;
     if (!options.outDir.empty()) {
-      for (fs::path p = NormalPath(options.outDir); !fs::exists(p, ec) && p != p.parent_path(); p = p.parent_path())
-        made_.push_back(p);
-      fs::create_directories(options.outDir, ec);
-      if (ec) {
-        error = "--out " + options.outDir + ": cannot create the directory: " + ec.message();
+      const std::string shown = "--out " + ShownPath(options.outDir) + ": ";
+      if (!folders_.Make(options.outDir, error)) {
+        error = shown + error;
         return false;
       }
       if (access(options.outDir.c_str(), W_OK | X_OK) != 0) {
-        error = "--out " + options.outDir + ": cannot write into the directory: " + std::strerror(errno);
+        error = shown + "cannot write into the directory: " + Reason(errno);
         return false;
       }
     }
     if (!options.json.empty() && options.json != "-") {
-      path_ = options.json;
-      temp_ = options.json + ".part";
-      errno = 0;
-      json_.open(temp_, std::ios::binary | std::ios::trunc);
-      if (!json_) {
-        error = "--json " + options.json + ": cannot write " + temp_.string() +
-                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+      if (!json_.Create(options.json, error)) {
+        error = "--json " + ShownPath(options.json) + ": " + error;
         return false;
       }
-      opened_ = true;
+      buf_ = std::make_unique<OutputFileBuf>(json_);
+      stream_ = std::make_unique<std::ostream>(buf_.get());
     }
     return true;
   }
 
   // The JSON file while it is being written, or null when the run writes none.
-  std::ostream* Json() { return opened_ ? &json_ : nullptr; }
-  bool JsonFailed() const { return opened_ && !json_; }
-  const fs::path& JsonPath() const { return path_; }
+  std::ostream* Json() { return stream_.get(); }
+  // Whether writing the JSON file failed, and why.
+  bool JsonFailed(std::string& error) const {
+    if (!stream_ || *stream_) return false;
+    error = buf_->Error().empty() ? "cannot write " + ShownPath(json_.Path()) : buf_->Error();
+    return true;
+  }
 
-  // Puts the complete JSON file under its name.
+  // Puts the complete JSON file under its name; the folders made stay.
   bool Commit(std::string& error) {
-    if (opened_) {
-      json_.close();
-      std::error_code ec;
-      if (!json_) {
-        error = "cannot write " + path_.string();
-        return false;
-      }
-      fs::rename(temp_, path_, ec);
-      if (ec) {
-        error = "cannot write " + path_.string() + ": " + ec.message();
-        return false;
-      }
-      opened_ = false;
+    if (stream_) {
+      stream_->flush();
+      if (JsonFailed(error) || !json_.Commit(error)) return false;
     }
-    made_.clear();
+    folders_.Keep();
     return true;
   }
 
  private:
-  void Abandon() {
-    std::error_code ec;
-    if (opened_) {
-      json_.close();
-      fs::remove(temp_, ec);
-      opened_ = false;
-    }
-    for (const fs::path& dir : made_) fs::remove(dir, ec);  // deepest first; one that holds files stays
-    made_.clear();
-  }
-
-  std::vector<fs::path> made_;  // folders that the run made, deepest first
-  fs::path path_, temp_;
-  std::ofstream json_;
-  bool opened_ = false;
+  // Declared in this order so that the JSON's temporary file goes before the folders that may hold it.
+  MadeFolders folders_;
+  OutputFile json_;
+  std::unique_ptr<OutputFileBuf> buf_;
+  std::unique_ptr<std::ostream> stream_;
 };
+
+// What a destination is when it is a device, a FIFO or a socket, or a link to one: rename would put the run's
+// file in place of a device node, or of the link that leads to one (/dev/stdout). Null for anything else.
+const char* SpecialKind(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return nullptr;
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return nullptr;
+}
+
+// Which of the program's standard streams the file at path is (/dev/stdout, /dev/fd/2 sent into a file): renaming
+// onto it would replace the link that leads there, not write into the stream. Null for none.
+const char* StandardStream(const std::string& path) {
+  struct stat target {}, stream {};
+  if (stat(path.c_str(), &target) != 0) return nullptr;
+  const char* const names[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) return names[fd];
+  return nullptr;
+}
+
+// The file names of the run's generators, fixed before the first frame so that the names checked are the names
+// written.
+StemNamer GeneratorStems(const SceneDescription& scene, std::set<std::string>& stems) {
+  std::vector<std::string> names;
+  GeneratorNames(scene.objects, names);
+  StemNamer namer;
+  for (const std::string& n : names) stems.insert(namer.Stem(n));
+  return namer;
+}
+
+constexpr const char* kOnlyReads = ", which the run only reads";
+
+// A --out that is no folder, or a link that leads nowhere (the user's: the run neither makes a folder through it
+// nor takes it away). Empty when sound; else the message, as for the others below.
+std::string OutFolderFault(const std::string& outDir) {
+  std::error_code ec;
+  if (outDir.empty()) return "";
+  if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
+    return "--out " + ShownPath(outDir) + ": exists and is not a directory";
+  if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec))
+    return "--out " + ShownPath(outDir) + ": is a link that leads nowhere";
+  return "";
+}
+
+// A JSON file onto the --out folder or a file that the run writes into it, into a folder that is missing, onto
+// something that is no regular file, onto the program's own standard streams, or onto an input.
+std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
+  if (options.json.empty() || options.json == "-") return "";
+  std::error_code ec;
+  const std::string json = "--json " + ShownPath(options.json) + ": ";
+  const fs::path parent = fs::absolute(options.json, ec).parent_path();
+  // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
+  // a file that the run writes there.
+  const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
+  if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir))
+    return json + "is the --out directory";
+  if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
+    return json + "is a file that the run writes into the --out directory";
+  if (!intoOut && !fs::is_directory(parent, ec))
+    return json + "the directory " + ShownPath(parent.string()) + " does not exist";
+  if (fs::is_directory(options.json, ec)) return json + "is a directory";
+  if (const char* kind = SpecialKind(options.json)) return json + "is " + kind + ", not a regular file";
+  if (const char* stream = StandardStream(options.json))
+    return json + "is the program's " + stream + " (standard output is --json -)";
+  if (const std::string what = inputs.Find(options.json); !what.empty()) return json + "is " + what + kOnlyReads;
+  return "";
+}
+
+// A file of a name that the run writes into --out that is already there as a device, a FIFO or a socket, or as
+// one of the run's inputs (or a link to one).
+std::string OutFilesFault(const std::string& outDir, const InputFiles& inputs, const OutNames& outNames) {
+  std::error_code ec;
+  if (outDir.empty() || !fs::is_directory(outDir, ec)) return "";
+  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!outNames.Contains(it->path().filename().string())) continue;
+    const std::string file = it->path().string();
+    const std::string shown =
+        "--out " + ShownPath(outDir) + ": " + ShownPath(file) + ", a file that the run writes, is ";
+    if (const char* kind = SpecialKind(file)) return shown + kind;
+    if (const std::string what = inputs.Find(file); !what.empty()) return shown + what + kOnlyReads;
+  }
+  return "";
+}
+
+// Refuses destinations that are inputs of the run (by device and inode, so other names of a file and links to it
+// are caught too), that the run writes twice, or that are no place for a file. Empty when the destinations are
+// sound; else the message.
+std::string DestinationFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames,
+                             bool jsonToStandardOutput) {
+  std::string fault = OutFolderFault(options.outDir);
+  if (fault.empty()) fault = JsonFault(options, inputs, outNames);
+  if (fault.empty() && jsonToStandardOutput)
+    if (const std::string what = inputs.FindOpen(STDOUT_FILENO); !what.empty())
+      fault = "--json -: standard output goes into " + what + kOnlyReads;
+  if (fault.empty()) fault = OutFilesFault(options.outDir, inputs, outNames);
+  return fault;
+}
 
 // Ends the module when the run leaves, whichever way it leaves.
 struct ModuleSession {
@@ -249,7 +255,8 @@ std::string SizeText(Int64 bytes) {
 
 constexpr Int64 kNoFrame = INT64_MIN;
 
-int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt);
+int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
+                   bool standardOutputClosed);
 }  // namespace
 
 bool ParseFrameRange(const std::string& text, Int32& first, Int32& last) {
@@ -290,6 +297,9 @@ Int64 DefaultMemoryLimit() {
 }
 
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  // Before any file is opened: a closed standard stream gets a stand-in, so no output file can take its number.
+  const bool standardOutputClosed = PlugClosedStandardStreams();
+  RunSignals signals;
   // Every allocation of the run, the module's and Embree's too, counts against one limit.
   const Int64 limitBefore = GetMemoryLimit();
   const Int64 limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimit();
@@ -298,9 +308,9 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {
-    status = RunWithinLimit(options, out, err, frameAt);
+    status = RunWithinLimit(options, out, err, frameAt, standardOutputClosed && &out == &std::cout);
   } catch (const std::bad_alloc&) {
-    // Everything the run held is let go by now, so the message has room.
+    // Everything the run held is let go by now, its temporary files too, so the message has room.
     err << "vantorel-host: " << (frameAt != kNoFrame ? "frame " + std::to_string(frameAt) + ": " : std::string())
         << "out of memory: the run reached its memory limit of " << SizeText(limit) << "\n";
     status = kRunFailed;
@@ -310,11 +320,17 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 namespace {
-int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt) {
+// The message for standard output that could not take the JSON, with the system's reason.
+std::string StandardOutputFault(int error) {
+  return "cannot write the JSON to standard output: " + Reason(error != 0 ? error : EIO);
+}
+
+int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
+                   bool standardOutputClosed) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
-    err << me << "--view " << options.view << ": expected front, top, side or perspective\n";
+    err << me << "--view " << EscapeControls(Excerpt(options.view)) << ": expected front, top, side or perspective\n";
     return kRunBadInput;
   }
 
@@ -331,50 +347,36 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     last = options.lastFrame;
     const std::string range = std::to_string(first) + ":" + std::to_string(last);
     if (first > last) {
-      err << me << options.scene << ": --frames " << range << ": the first frame lies after the last\n";
+      err << me << ShownPath(options.scene) << ": --frames " << range << ": the first frame lies after the last\n";
       return kRunBadInput;
     }
     if (first < scene.minFrame || last > scene.maxFrame) {
-      err << me << options.scene << ": document: --frames " << range << " lies outside the document's frames "
-          << scene.minFrame << " to " << scene.maxFrame << "\n";
+      err << me << ShownPath(options.scene) << ": document: --frames " << range
+          << " lies outside the document's frames " << scene.minFrame << " to " << scene.maxFrame << "\n";
       return kRunBadInput;
     }
   }
-  std::error_code ec;
-  if (!options.outDir.empty() && fs::exists(options.outDir, ec) && !fs::is_directory(options.outDir, ec)) {
-    err << me << "--out " << options.outDir << ": exists and is not a directory\n";
-    return kRunBadInput;
+  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
+  const bool jsonToStandardOutput = options.json == "-";
+  std::set<std::string> stemSet;
+  StemNamer stems = GeneratorStems(scene, stemSet);
+  {
+    InputFiles inputs;
+    inputs.Add(options.scene, "the scene file");
+    ObjInputs(scene.objects, inputs);
+    inputs.Add(modulePath, "the module file");
+    const OutNames outNames(std::move(stemSet), first, last, ViewName(view));
+    if (const std::string fault = DestinationFault(options, inputs, outNames, jsonToStandardOutput); !fault.empty()) {
+      err << me << fault << "\n";
+      return kRunBadInput;
+    }
   }
-  if (!options.json.empty() && options.json != "-") {
-    const fs::path parent = fs::absolute(options.json, ec).parent_path();
-    // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
-    // a file that the run writes there.
-    const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
-    if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir)) {
-      err << me << "--json " << options.json << ": is the --out directory\n";
-      return kRunBadInput;
-    }
-    if (intoOut && WrittenIntoOut(fs::path(options.json).filename().string(), scene, first, last, view)) {
-      err << me << "--json " << options.json << ": is a file that the run writes into the --out directory\n";
-      return kRunBadInput;
-    }
-    if (!intoOut && !fs::is_directory(parent, ec)) {
-      err << me << "--json " << options.json << ": the directory " << parent.string() << " does not exist\n";
-      return kRunBadInput;
-    }
-    if (fs::is_directory(options.json, ec)) {
-      err << me << "--json " << options.json << ": is a directory\n";
-      return kRunBadInput;
-    }
-    // The scene file is only read.
-    if (fs::exists(options.json, ec) && fs::equivalent(options.json, options.scene, ec)) {
-      err << me << "--json " << options.json << ": is the scene file, which the run only reads\n";
-      return kRunBadInput;
-    }
+  if (jsonToStandardOutput && standardOutputClosed) {
+    err << me << StandardOutputFault(EBADF) << "\n";
+    return kRunFailed;
   }
 
   // Start the module as the host does.
-  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(modulePath);
   const size_t consoleBefore = GetConsoleLines().size();
   const bool registryWasEmpty = GetRegisteredObjectPlugins().empty();
@@ -383,10 +385,10 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     err << me << error << "\n";
     return kRunBadInput;
   }
-  err << me << "module " << module.Path() << " on host version " << hostVersion << "\n";
+  err << me << "module " << ShownPath(module.Path()) << " on host version " << hostVersion << "\n";
   ModuleSession session{module, registryWasEmpty};
   if (module.InitSys(hostVersion) == C4DPL_ERROR_VERSION) {
-    err << me << "module " << modulePath << " refuses host version " << hostVersion << "\n";
+    err << me << "module " << ShownPath(modulePath) << " refuses host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
   const bool started = module.Start() == 1;
@@ -395,14 +397,14 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   auto takeConsole = [&]() {
     for (size_t i = consoleBefore + console.size(); i < GetConsoleLines().size(); ++i) {
       console.push_back(GetConsoleLines()[i].text.GetStd());
-      err << "console: " << console.back() << "\n";
+      err << "console: " << EscapeControls(Excerpt(console.back(), 16 * kMessageExcerpt)) << "\n";
     }
   };
   takeConsole();
   if (SceneHasGenerator(scene) && !FindObjectPlugin(kGeneratorPluginId)) {
     // A module that could not register for want of memory: the run is out of memory, not refused.
     if (MemoryLimitReached()) throw std::bad_alloc();
-    err << me << "module " << modulePath << (started ? " registered no generator" : " failed to start")
+    err << me << "module " << ShownPath(modulePath) << (started ? " registered no generator" : " failed to start")
         << " on host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
@@ -413,9 +415,18 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     err << me << error << "\n";
     return kRunBadInput;
   }
-  std::ostream* jsonOut = options.json == "-" ? &out : destinations.Json();
+  std::ostream* jsonOut = jsonToStandardOutput ? &out : destinations.Json();
   std::optional<JsonDocumentWriter> json;
   if (jsonOut) json.emplace(*jsonOut);
+  // Standard output is pushed out after every frame and checked, so a full disk or a closed pipe ends the run.
+  auto standardOutputFailed = [&]() {
+    if (jsonOut != &out) return false;
+    errno = 0;
+    out.flush();
+    if (out) return false;
+    err << me << StandardOutputFault(errno) << "\n";
+    return true;
+  };
 
   // Each frame is written as soon as it is evaluated, and nothing of it is kept.
   {
@@ -428,14 +439,13 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
       ~DrawingCaches() { ReleaseDrawingCaches(); }
     } drawingCaches;
     SceneEvaluator evaluator(doc.get());
-    StemNamer stems;
     bool limitReported = false;
     for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32
       const Int32 f = static_cast<Int32>(at);
       frameAt = at;
       const FrameResult frame = evaluator.Evaluate(f);
       for (const GeneratorFrame& g : frame.generators)
-        err << "frame " << f << ": \"" << g.name << "\": " << Describe(g.output) << "\n";
+        err << "frame " << f << ": " << QuoteForMessage(g.name) << ": " << Describe(g.output) << "\n";
       takeConsole();
       if (!limitReported && MemoryLimitReached()) {
         err << me << "frame " << f << ": the memory limit of " << SizeText(GetMemoryLimit())
@@ -444,32 +454,32 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
       }
       if (json) {
         json->Frame(frame);
-        if (jsonOut == &out) out.flush();
-        if (destinations.JsonFailed()) {
-          err << me << "cannot write " << destinations.JsonPath().string() << "\n";
+        if (standardOutputFailed()) return kRunFailed;
+        if (destinations.JsonFailed(error)) {
+          err << me << error << "\n";
           return kRunFailed;
         }
       }
       if (options.outDir.empty()) continue;
       const fs::path dir(options.outDir);
-      auto write = [&](const fs::path& path, const std::string& contents, const char* what) {
-        if (!WriteFile(path, contents, error)) {
+      auto write = [&](const std::string& name, const std::string& contents, const char* what) {
+        const std::string path = (dir / name).string();
+        if (!WriteWholeFile(path, contents, error)) {
           err << me << error << "\n";
           return false;
         }
-        err << what << path.string() << "\n";
+        err << what << ShownPath(path) << "\n";
         return true;
       };
       for (const GeneratorFrame& g : frame.generators)
-        if (!write(dir / (stems.Stem(g.name) + "_frame" + FrameTag(f) + ".obj"), GeneratorToObj(g, f), "splines: "))
-          return kRunFailed;
+        if (!write(ObjFileName(stems.Stem(g.name), f), GeneratorToObj(g, f), "splines: ")) return kRunFailed;
       Picture picture;
       if (!DrawFrame(frame, view, picture, error)) {
         err << me << error << "\n";
         return kRunFailed;
       }
-      const std::string stem = "frame" + FrameTag(f) + "_" + ViewName(view);
-      if (!write(dir / (stem + ".png"), picture.png, "picture: ") || !write(dir / (stem + ".svg"), picture.svg, "picture: "))
+      if (!write(PictureFileName(f, ViewName(view), ".png"), picture.png, "picture: ") ||
+          !write(PictureFileName(f, ViewName(view), ".svg"), picture.svg, "picture: "))
         return kRunFailed;
     }
     frameAt = kNoFrame;
@@ -477,12 +487,12 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   }
   takeConsole();
   if (json) json->Finish(console);
-  if (jsonOut == &out) out.flush();
+  if (standardOutputFailed()) return kRunFailed;
   if (!destinations.Commit(error)) {
     err << me << error << "\n";
     return kRunFailed;
   }
-  if (!options.json.empty() && options.json != "-") err << "json: " << options.json << "\n";
+  if (!options.json.empty() && !jsonToStandardOutput) err << "json: " << ShownPath(options.json) << "\n";
   return kRunOk;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "message_text.h"
 #include "run_picture.h"
 
 namespace {
@@ -165,8 +166,9 @@ std::string FramesToJson(const std::vector<std::string>& console, const std::vec
 std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {
   std::ostringstream out;
   out.precision(17);
-  out << "# vantorel-host: output splines of \"" << generator.name << "\" at frame " << frame
-      << ", world space, one polyline per segment\n";
+  // The name is scene text: escaped and cut, so that it cannot break out of its comment line.
+  out << "# vantorel-host: output splines of " << QuoteForMessage(generator.name, 4 * kMessageExcerpt) << " at frame "
+      << frame << ", world space, one polyline per segment\n";
   std::vector<Polyline> lines;
   OutputPolylines(generator.output, lines);
   size_t next = 1;

@@ -376,6 +376,7 @@ class Reader {
         throw SceneFault{place, field + "cannot read OBJ file " + shown + ": " + why};
     }
     objBytes_ += static_cast<Int64>(text.size());
+    so.objFile = path.string();
     tinyobj::ObjReaderConfig config;
     config.triangulate = false;
     config.vertex_color = false;

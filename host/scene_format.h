@@ -60,6 +60,7 @@ struct SceneObject {
   // polygon and spline
   std::vector<Vector> points;
   std::vector<CPolygon> polygons;
+  std::string objFile;  // polygon: the OBJ file its surface was read from, empty when none
   std::vector<Int32> segments;  // spline segment counts; primitive segment counts
   Bool closed = false;
   // primitives

@@ -51,8 +51,6 @@ TEST(StreamingTest, DestinationsThatCannotBeWrittenAreBadOptionsAndNothingIsWrit
        "is a file that the run writes into the --out directory"},
       {"json onto a picture", {"--out", out, "--json", out + "/frame0003_top.png", "--view", "top"},
        "is a file that the run writes into the --out directory"},
-      {"json onto a picture written through", {"--out", out, "--json", out + "/frame0000_perspective.svg.part"},
-       "is a file that the run writes into the --out directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,8 +69,9 @@ TEST(StreamingTest, TheJsonMayGoIntoTheOutFolderBesideTheFilesOfTheRun) {
   TempDir dir("stream_into_out");
   WriteText(dir.path / "scene.json", BoxRoom(3));
   const fs::path out = dir.path / "out";
-  // Frame 9 is not among the frames run, so its picture's name is free.
-  for (const char* name : {"result.json", "frame0009_perspective.png"}) {
+  // Frame 9 is not among the frames run, so its picture's name is free; the run's temporary files have names of
+  // their own, so a picture's name with ".part" is free too.
+  for (const char* name : {"result.json", "frame0009_perspective.png", "frame0000_perspective.svg.part"}) {
     SCOPED_TRACE(name);
     const HostRun run = RunHost({"run", (dir.path / "scene.json").string(), "--frames", "0:1", "--out", out.string(),
                                  "--json", (out / name).string()},

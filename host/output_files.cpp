@@ -1,0 +1,299 @@
+#include "output_files.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "message_text.h"
+
+namespace {
+// The temporary files alive, readable from a signal handler: fixed storage, each entry marked used only once its
+// path is complete. A run has a few open at once (the JSON file and the file being written).
+struct TempSlot {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+constexpr int kTempSlots = 16;
+TempSlot gTemps[kTempSlots];
+
+// The signals that end a run; an abort (a failed check in a library) ends it too, and its files go with it.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+// Holds back the signals that end a run while a temporary file and its entry in the list change together, so a
+// signal never finds a file that is not listed or a listed name that belongs to another program.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+int Register(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    if (gTemps[i].used) continue;
+    std::memcpy(gTemps[i].path, path.c_str(), path.size() + 1);
+    gTemps[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void Unregister(int slot) { gTemps[slot].used = 0; }
+
+extern "C" void RemoveTemporariesAndEnd(int signal) {
+  const int saved = errno;
+  for (TempSlot& t : gTemps)
+    if (t.used) unlink(t.path);
+  errno = saved;
+  // The handler was reset to the default on entry: the signal ends the program once the handler returns.
+  raise(signal);
+}
+
+struct sigaction gFormer[kEndingCount], gFormerPipe;
+
+// Sixteen hex digits that no other run is likely to pick.
+std::string RandomTag() {
+  unsigned long long r = 0;
+  if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
+    static unsigned long long counter = 0;
+    r = (static_cast<unsigned long long>(time(nullptr)) << 20) ^ (++counter * 0x9E3779B97F4A7C15ull) ^
+        reinterpret_cast<unsigned long long>(&r);
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%016llx", r);
+  return buf;
+}
+
+// The folder part of a path ("" for a bare name) and its last part.
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  const size_t slash = path.find_last_of('/');
+  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string ShownPath(const std::string& path) { return EscapeControls(Excerpt(path, 4 * kMessageExcerpt)); }
+
+RunSignals::RunSignals() {
+  struct sigaction act {};
+  act.sa_handler = RemoveTemporariesAndEnd;
+  act.sa_flags = SA_RESETHAND;
+  sigemptyset(&act.sa_mask);
+  for (int i = 0; i < kEndingCount; ++i) {
+    sigaction(kEndingSignals[i], nullptr, &gFormer[i]);
+    // A signal that the caller has us ignore (nohup, a background job) stays ignored.
+    if (gFormer[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &act, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &gFormerPipe);
+}
+
+RunSignals::~RunSignals() {
+  for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &gFormer[i], nullptr);
+  sigaction(SIGPIPE, &gFormerPipe, nullptr);
+}
+
+bool OutputFile::Create(const std::string& path, std::string& error) {
+  Abandon();
+  std::string dir, base;
+  SplitPath(path, dir, base);
+  if (base.empty() || base == "." || base == "..") {
+    error = "cannot write " + ShownPath(path) + ": it names a directory";
+    return false;
+  }
+  // ".NAME.PID.RANDOM.part": hidden, unique to the run, and short enough whatever NAME is.
+  const std::string prefix = dir + "." + base.substr(0, 100) + "." + std::to_string(getpid()) + ".";
+  // Everything that allocates happens before the file exists: a failed allocation then leaves nothing behind.
+  path_ = path;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = prefix + RandomTag() + ".part";
+    SignalBlock block;
+    const int slot = Register(temp);
+    if (slot < 0) {
+      error = "cannot write " + ShownPath(path) + ": its folder's path is too long";
+      return false;
+    }
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int why = errno;
+      Unregister(slot);
+      if (why == EEXIST) continue;  // another file has that name: not ours, left alone
+      error = "cannot write " + ShownPath(path) + ": cannot create a file in its folder: " + Reason(why);
+      return false;
+    }
+    temp_.swap(temp);
+    fd_ = fd;
+    slot_ = slot;
+    return true;
+  }
+  error = "cannot write " + ShownPath(path) + ": no free temporary name in its folder";
+  return false;
+}
+
+bool OutputFile::Write(const char* data, size_t size, std::string& error) {
+  while (size > 0) {
+    const ssize_t put = write(fd_, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      error = "cannot write " + ShownPath(path_) + ": " + Reason(put < 0 ? errno : ENOSPC);
+      return false;
+    }
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool OutputFile::Commit(std::string& error) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    error = "cannot write " + ShownPath(path_) + ": " + Reason(errno);
+    Abandon();
+    return false;
+  }
+  SignalBlock block;
+  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+    error = "cannot write " + ShownPath(path_) + ": " + Reason(errno);
+    Abandon();
+    return false;
+  }
+  Unregister(slot_);
+  slot_ = -1;
+  return true;
+}
+
+void OutputFile::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (slot_ >= 0) {
+    SignalBlock block;
+    unlink(temp_.c_str());
+    Unregister(slot_);
+    slot_ = -1;
+  }
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& error) {
+  OutputFile file;
+  return file.Create(path, error) && file.Write(contents.data(), contents.size(), error) && file.Commit(error);
+}
+
+bool OutputFileBuf::Drain() {
+  const size_t size = static_cast<size_t>(pptr() - pbase());
+  setp(buffer_.data(), buffer_.data() + kSize);
+  if (!error_.empty()) return false;
+  return file_.Write(buffer_.data(), size, error_);
+}
+
+OutputFileBuf::int_type OutputFileBuf::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int OutputFileBuf::sync() { return Drain() ? 0 : -1; }
+
+void InputFiles::Add(const std::string& path, const std::string& what) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) entries_.push_back({st.st_dev, st.st_ino, what});
+  if (lstat(path.c_str(), &st) == 0) entries_.push_back({st.st_dev, st.st_ino, what});
+}
+
+std::string InputFiles::Find(dev_t dev, ino_t ino) const {
+  for (const Entry& e : entries_)
+    if (e.dev == dev && e.ino == ino) return e.what;
+  return "";
+}
+
+std::string InputFiles::Find(const std::string& path) const {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (std::string what = Find(st.st_dev, st.st_ino); !what.empty()) return what;
+    if (stat(path.c_str(), &st) == 0) return Find(st.st_dev, st.st_ino);
+  }
+  return "";
+}
+
+std::string InputFiles::FindOpen(int fd) const {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Find(st.st_dev, st.st_ino) : "";
+}
+
+bool MadeFolders::Make(const std::string& path, std::string& error) {
+  // Each folder from the top down: one that is there (or a link to one) is used, one that is missing is made.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!MakeOne(part, error)) return false;
+    if (end == std::string::npos) return true;
+  }
+}
+
+bool MadeFolders::MakeOne(const std::string& part, std::string& error) {
+  struct stat st {};
+  if (stat(part.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    error = "cannot create the directory: " + ShownPath(part) + " is not a directory";
+    return false;
+  }
+  int why = errno;
+  if (why == ENOENT && lstat(part.c_str(), &st) == 0) {
+    error = "cannot create the directory: " + ShownPath(part) + " is a link that leads nowhere";
+    return false;
+  }
+  if (why == ENOENT) {
+    if (mkdir(part.c_str(), 0777) == 0) {
+      made_.push_back(part);
+      return true;
+    }
+    why = errno;
+    if (why == EEXIST && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // made meanwhile
+  }
+  error = "cannot create the directory: " + Reason(why);
+  return false;
+}
+
+void MadeFolders::RemoveEmpty() {
+  // The deepest first; rmdir takes only an empty folder, never a link or a file put in its place.
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(it->c_str());
+  made_.clear();
+}
+
+bool PlugClosedStandardStreams() {
+  bool outClosed = false;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    if (fd == 1) outClosed = true;
+    // The lowest free descriptor is this one, as the lower ones are open.
+    const int plug = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (plug >= 0 && plug != fd) {
+      dup2(plug, fd);
+      close(plug);
+    }
+  }
+  return outClosed;
+}

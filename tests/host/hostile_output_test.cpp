@@ -1,0 +1,404 @@
+// What `vantorel-host run` writes when the files around it are set against it: links where its files go, its own
+// inputs among its destinations, scene names made to collide or to break lines, outputs that cannot take a byte,
+// runs side by side, runs that are stopped. Each case checks the status, that nothing outside the run's
+// destinations changed, that no temporary file is left, and that every message line is short.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "host_test_support.h"
+#include "run_command.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kHost = VANTOREL_HOST;
+
+std::string Scene(int lastFrame, const std::vector<std::string>& generators, const std::string& more = "") {
+  std::string objects;
+  for (size_t i = 0; i < generators.size(); ++i)
+    objects += (i > 0 ? ", " : "") + nlohmann::json({{"name", generators[i]}, {"type", "vantorel"},
+                                                     {"params", {{"Length", 900.0}, {"Seed", int(i)}}},
+                                                     {"children", {{{"name", "Room" + std::to_string(i)},
+                                                                    {"type", "cube"},
+                                                                    {"size", {600, 400, 800}}}}}})
+                                                        .dump();
+  return R"({"document": {"minFrame": 0, "maxFrame": )" + std::to_string(lastFrame) + R"(}, "objects": [)" + objects +
+         more + "]}";
+}
+
+// Every entry under a folder, links not followed: the kind and the contents (a link's target).
+using Snapshot = std::map<std::string, std::string>;
+Snapshot Take(const fs::path& dir) {
+  Snapshot s;
+  for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name = it->path().lexically_relative(dir).string();
+    if (it->is_symlink()) s[name] = "link " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory()) s[name] = "folder";
+    else if (it->is_regular_file()) s[name] = "file " + ReadText(it->path());
+    else s[name] = "other";
+  }
+  return s;
+}
+
+bool IsTemporaryName(const std::string& relative) {
+  const std::string name = fs::path(relative).filename().string();
+  return name[0] == '.' || (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0);
+}
+
+// Runs the host with standard output set up by the caller's function in the child (closed, a full device, a
+// pipe without reader) and standard error into a file; answers the exit status, or -signal.
+HostRun RunWith(const std::vector<std::string>& args, const fs::path& scratch, const std::function<void()>& setOut,
+                const std::function<void(pid_t)>& whileRunning = nullptr) {
+  std::vector<std::string> argv = {kHost};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+  const fs::path errFile = scratch / "host.err";
+  const pid_t child = fork();
+  if (child == 0) {
+    setOut();
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0) _exit(127);
+    close(err);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    alarm(60);  // a guard against a run that hangs
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  if (whileRunning) whileRunning(child);
+  int status = 0;
+  waitpid(child, &status, 0);
+  HostRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
+  run.err = ReadText(errFile);
+  fs::remove(errFile);
+  return run;
+}
+
+void OutTo(const std::string& path, int flags = 0) {
+  const int fd = open(path.c_str(), O_WRONLY | flags);
+  if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+  close(fd);
+}
+
+// Files of the run may not grow past the size: a write past it fails with EFBIG instead of ending the program.
+void LimitFileSize(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  signal(SIGXFSZ, SIG_IGN);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(const fs::path&)> setUp;  // makes the files around the run in the scratch folder
+  std::function<std::vector<std::string>(const fs::path&)> args;
+  int status;
+  std::string message;                 // a part of standard error; empty: none expected
+  std::vector<std::string> mayChange;  // entries that the run may write (relative to the scratch folder)
+  // A run whose standard output is not the usual file (closed, full, a pipe without reader), or that is sent a
+  // signal: runs through RunWith.
+  std::function<void(const fs::path&)> setOut = nullptr;
+  std::function<void(const fs::path&, pid_t)> whileRunning = nullptr;
+  std::function<void(const fs::path&, const HostRun&)> check = nullptr;  // anything more to look at
+};
+
+// Waits until the run has written a file, then sends the signal.
+std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
+  return [signal](const fs::path& dir, pid_t child) {
+    for (int i = 0; i < 6000 && !fs::exists(dir / "o" / "frame0001_perspective.svg"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(child, signal);
+  };
+}
+
+void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, const HostRun& run) {
+  EXPECT_EQ(run.status, c.status) << run.err.substr(0, 2000);
+  if (!c.message.empty()) {
+    std::string message = c.message;  // "DIR" stands for the scratch folder
+    if (const size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err.substr(0, 2000);
+  }
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
+  // Control bytes of scene text are spelled out, never printed.
+  EXPECT_EQ(run.err.find_first_of(std::string("\x1b\0", 2)), std::string::npos);
+  const Snapshot after = Take(dir);
+  auto mayChange = [&](const std::string& name) {
+    for (const std::string& m : c.mayChange)
+      if (name == m || (m.back() == '/' && name.compare(0, m.size(), m) == 0 && !IsTemporaryName(name))) return true;
+    return false;
+  };
+  for (const auto& [name, was] : before) {
+    if (mayChange(name)) continue;
+    auto it = after.find(name);
+    EXPECT_TRUE(it != after.end() && it->second == was) << name << " changed or went";
+  }
+  for (const auto& [name, now] : after) {
+    EXPECT_FALSE(IsTemporaryName(name) && before.count(name) == 0) << "temporary file left: " << name;
+    EXPECT_TRUE(before.count(name) != 0 || mayChange(name)) << "written outside the destinations: " << name;
+  }
+}
+
+TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile) {
+  const std::string module = DefaultModulePath();
+  auto s = [](const fs::path& d) { return (d / "s.json").string(); };
+  auto sceneOf = [](int frames, std::vector<std::string> names) {
+    return [=](const fs::path& d) { WriteText(d / "s.json", Scene(frames, names)); };
+  };
+  auto then = [](std::function<void(const fs::path&)> a, std::function<void(const fs::path&)> b) {
+    return [=](const fs::path& d) { a(d); b(d); };
+  };
+  auto objCount = [](int n) {
+    return [n](const fs::path& d, const HostRun&) {
+      ASSERT_TRUE(fs::is_directory(d / "o"));
+      int objs = 0;
+      for (const auto& e : fs::directory_iterator(d / "o")) {
+        objs += e.path().extension() == ".obj";
+        EXPECT_LE(e.path().filename().string().size(), 100u) << e.path();
+      }
+      EXPECT_EQ(objs, n);
+    };
+  };
+  const std::string longName(300, 'L');
+  const std::string lineBreaks = "x\nv 1 2 3\nl 1 2\x1b[31m";
+  const std::vector<Case> cases = {
+      {"links at the names of former temporaries",
+       then(sceneOf(0, {"Vantorel"}),
+            [](const fs::path& d) {
+              WriteText(d / "f1", "one");
+              WriteText(d / "f2", "two");
+              fs::create_directory(d / "o");
+              fs::create_symlink(d / "f1", d / "a.json.part");
+              fs::create_symlink("../f2", d / "o" / "Vantorel_frame0000.obj.part");
+            }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       0, "", {"a.json", "o/"}},
+      {"a final name that is a link is replaced, not written through",
+       then(sceneOf(0, {"Vantorel"}),
+            [](const fs::path& d) {
+              WriteText(d / "f1", "one");
+              fs::create_directory(d / "o");
+              fs::create_symlink(d / "f1", d / "a.json");
+              fs::create_symlink("../f1", d / "o" / "Vantorel_frame0000.obj");
+            }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       0, "", {"a.json", "o/"},
+       nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         EXPECT_FALSE(fs::is_symlink(d / "a.json"));
+         EXPECT_EQ(nlohmann::json::parse(ReadText(d / "a.json"))["frames"].size(), 1u);
+       }},
+      {"the scene named like a former temporary of the JSON",
+       [](const fs::path& d) { WriteText(d / "x.json.part", Scene(0, {"V"})); },
+       [](const fs::path& d) { return std::vector<std::string>{"run", (d / "x.json.part").string(), "--json", (d / "x.json").string()}; },
+       0, "", {"x.json"}},
+      {"the scene stored as a picture of the run",
+       [](const fs::path& d) {
+         fs::create_directory(d / "o");
+         WriteText(d / "o" / "frame0000_perspective.svg", Scene(0, {"V"}));
+       },
+       [](const fs::path& d) { return std::vector<std::string>{"run", (d / "o" / "frame0000_perspective.svg").string(), "--out", (d / "o").string()}; },
+       2, "frame0000_perspective.svg, a file that the run writes, is the scene file, which the run only reads", {}},
+      {"an OBJ input stored as an OBJ file of the run",
+       [](const fs::path& d) {
+         fs::create_directory(d / "o");
+         WriteText(d / "o" / "V_frame0000.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         WriteText(d / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "o/V_frame0000.obj"})"));
+       },
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       2, "is the OBJ file of object \"P\", which the run only reads", {}},
+      {"the JSON onto another name of the scene",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_hard_link(d / "s.json", d / "other.json"); }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "other.json").string()}; },
+       2, "other.json: is the scene file, which the run only reads", {}},
+      {"the JSON onto a link to the module",
+       then(sceneOf(0, {"V"}),
+            [module](const fs::path& d) {
+              fs::copy_file(module, d / "m.xdl64");
+              fs::create_symlink(d / "m.xdl64", d / "m.json");
+            }),
+       [&](const fs::path& d) {
+         return std::vector<std::string>{"run", s(d), "--module", (d / "m.xdl64").string(), "--json", (d / "m.json").string()};
+       },
+       2, "m.json: is the module file, which the run only reads", {}},
+      {"generator names that give one file name",
+       sceneOf(1, {"a b", "a_b", "a_b_2"}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       0, "", {"o", "o/"}, nullptr, nullptr, objCount(6)},
+      {"a generator name of 300 bytes, and one just like it",
+       sceneOf(0, {longName, longName + "2"}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       0, "", {"o", "o/"}, nullptr, nullptr, objCount(2)},
+      {"a generator name with line breaks and control bytes",
+       sceneOf(0, {lineBreaks}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       0, "\"x\\nv 1 2 3\\nl 1 2\\x1B[31m\": spline", {"o", "o/"}, nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         ASSERT_TRUE(fs::is_directory(d / "o"));
+         for (const auto& e : fs::directory_iterator(d / "o")) {
+           if (e.path().extension() != ".obj") continue;
+           // One comment line, and no line of the name's own.
+           std::istringstream lines(ReadText(e.path()));
+           int comments = 0;
+           for (std::string line; std::getline(lines, line);) {
+             comments += line[0] == '#';
+             EXPECT_NE(line, "v 1 2 3");
+             EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+           }
+           EXPECT_EQ(comments, 1);
+         }
+       }},
+      {"standard output on a full device",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       1, "cannot write the JSON to standard output: No space left on device", {},
+       [](const fs::path&) { OutTo("/dev/full"); }},
+      {"a JSON file larger than the system lets the run write",
+       sceneOf(5, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "r.json").string()}; },
+       1, "cannot write DIR/r.json: File too large", {}, [](const fs::path&) { LimitFileSize(1024); }},
+      {"a picture larger than the system lets the run write",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       1, "DIR/o/frame0000_perspective.png: File too large", {"o", "o/"}, [](const fs::path&) { LimitFileSize(1024); }},
+      {"standard output sent into the scene",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       2, "--json -: standard output goes into the scene file, which the run only reads", {},
+       [](const fs::path& d) { OutTo((d / "s.json").string(), O_APPEND); }},
+      {"the JSON onto a link to standard output",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              WriteText(d / "captured.txt", "");
+              fs::create_symlink("/proc/self/fd/1", d / "stdout.json");
+            }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "stdout.json").string()}; },
+       2, "stdout.json: is the program's standard output", {},
+       [](const fs::path& d) { OutTo((d / "captured.txt").string()); }},
+      {"the JSON onto a FIFO",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { mkfifo((d / "fifo.json").c_str(), 0600); }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "fifo.json").string()}; },
+       2, "fifo.json: is a FIFO, not a regular file", {}, nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) { EXPECT_TRUE(fs::is_fifo(d / "fifo.json")); }},
+      {"standard output closed",
+       sceneOf(0, {"V"}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-", "--out", (d / "o").string()}; },
+       1, "cannot write the JSON to standard output: Bad file descriptor", {}, [](const fs::path&) { close(1); }},
+      {"standard output a pipe that its reader closed",
+       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       1, "cannot write the JSON to standard output: Broken pipe", {},
+       [](const fs::path&) {
+         int p[2];
+         if (pipe(p) != 0 || dup2(p[1], 1) < 0) _exit(127);
+         close(p[0]);
+         close(p[1]);
+       }},
+      {"a run out of memory",
+       sceneOf(0, {"V"}),
+       [&](const fs::path& d) {
+         return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string(),
+                                         "--memory-limit", "1M"};
+       },
+       1, "out of memory", {"o", "o/"}},
+      {"a run stopped by SIGINT",
+       sceneOf(100000, {"V"}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
+       -SIGINT, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGINT)},
+      {"a run stopped by SIGTERM",
+       sceneOf(100000, {"V"}),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
+       -SIGTERM, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGTERM)},
+      {"--out a link that leads nowhere",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_symlink(d / "missing", d / "o"); }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       2, "o: is a link that leads nowhere", {}},
+      {"empty folders at the names of former temporaries",
+       then(sceneOf(0, {"Vantorel"}),
+            [](const fs::path& d) {
+              fs::create_directories(d / "o" / "Vantorel_frame0000.obj.part");
+              fs::create_directory(d / "a.json.part");
+            }),
+       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       0, "", {"a.json", "o/"}},
+      {"a FIFO as the module",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); }),
+       [&](const fs::path& d) {
+         return std::vector<std::string>{"run", s(d), "--module", (d / "fifo").string(), "--json", (d / "r.json").string()};
+       },
+       2, "fifo: not a regular file: it is a FIFO, not a module file", {}},
+      {"a FIFO as the module of start",
+       [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); },
+       [](const fs::path& d) { return std::vector<std::string>{"start", "--module", (d / "fifo").string()}; },
+       2, "fifo: not a regular file: it is a FIFO, not a module file", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir scratch("hostile_output");
+    const fs::path dir = scratch.path / "d";
+    fs::create_directory(dir);
+    c.setUp(dir);
+    const Snapshot before = Take(dir);
+    HostRun run;
+    if (c.setOut) {
+      run = RunWith(c.args(dir), scratch.path, [&] { c.setOut(dir); },
+                    c.whileRunning ? std::function<void(pid_t)>([&](pid_t p) { c.whileRunning(dir, p); }) : nullptr);
+    } else {
+      run = RunHost(c.args(dir), scratch.path, "exec timeout -k 5 60 ");
+    }
+    ExpectCase(c, dir, before, run);
+    if (c.check) c.check(dir, run);
+  }
+}
+
+TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
+  // Limits from where the run cannot start its first frame to where it completes: the run fails at every step
+  // of the frame in turn, writing files among them. (Under the address sanitizer the steps lie elsewhere.)
+  TempDir scratch("hostile_memory");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directory(dir);
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  for (int kb = 1000; kb <= 1400; kb += 8) {
+    SCOPED_TRACE(std::to_string(kb) + "K");
+    const HostRun run = RunHost({"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json",
+                                 (dir / "r.json").string(), "--memory-limit", std::to_string(kb) + "K"},
+                                scratch.path, "exec timeout -k 5 60 ");
+    for (const auto& [name, what] : Take(dir)) EXPECT_FALSE(IsTemporaryName(name)) << name;
+    // The JSON is there exactly when the run completed.
+    EXPECT_EQ(fs::exists(dir / "r.json"), run.status == 0) << run.err.substr(0, 2000);
+    fs::remove_all(dir / "o");
+    fs::remove(dir / "r.json");
+  }
+}
+
+TEST(HostileOutputTest, TwoRunsOnTheSameDestinationsEachGiveWholeFiles) {
+  TempDir scratch("hostile_twice");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directory(dir);
+  WriteText(dir / "s.json", Scene(40, {"V"}));
+  const std::vector<std::string> args = {"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json",
+                                         (dir / "r.json").string()};
+  std::vector<HostRun> runs(2);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) {
+    const fs::path own = scratch.path / std::to_string(i);
+    fs::create_directory(own);
+    threads.emplace_back([&, i, own] { runs[i] = RunHost(args, own, "exec timeout -k 5 120 "); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const HostRun& run : runs) EXPECT_EQ(run.status, 0) << run.err.substr(0, 2000);
+  EXPECT_EQ(nlohmann::json::parse(ReadText(dir / "r.json"))["frames"].size(), 41u);
+  size_t files = 0;
+  for (const auto& [name, what] : Take(dir)) {
+    EXPECT_FALSE(IsTemporaryName(name)) << name;
+    files += name.rfind("o/", 0) == 0;
+  }
+  EXPECT_EQ(files, 41u * 3);
+}
+
+}  // namespace
