@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <span>
 
 #include "message_text.h"
@@ -309,10 +311,25 @@ void SetColor(cairo_t* cr, const Vector& c, double alpha = 1.0) {
   cairo_set_source_rgba(cr, v.x, v.y, v.z, alpha);
 }
 
+// The drawing library is C: nothing may unwind through it. A picture that cannot grow is a failed write, and the
+// caller turns that back into running out of memory.
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (const std::bad_alloc&) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
   return CAIRO_STATUS_SUCCESS;
 }
+
+// Drawing contexts and surfaces let go on every way out, an allocation failure half-way through a picture
+// included: one left alive keeps the library's font caches busy when the run releases them.
+struct CairoDeleter {
+  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using CairoContext = std::unique_ptr<cairo_t, CairoDeleter>;
+using CairoSurface = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 
 const Vector kWireColor(0.72, 0.74, 0.78);
 const Vector kSceneSplineColor(0.35, 0.35, 0.35);
@@ -843,28 +860,34 @@ void Paint(cairo_t* cr, const FrameResult& frame, const Contents& contents, View
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error) {
   picture = Picture();
   const Contents contents = Gather(frame);
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  cairo_t* cr = cairo_create(image);
+  cairo_status_t status = CAIRO_STATUS_SUCCESS;
   {
-    LineMask mask(kWidth, kHeight);
-    Paint(cr, frame, contents, view, &mask);
+    CairoSurface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    {
+      CairoContext cr(cairo_create(image.get()));
+      LineMask mask(kWidth, kHeight);
+      Paint(cr.get(), frame, contents, view, &mask);
+      status = cairo_status(cr.get());
+    }
+    if (status == CAIRO_STATUS_SUCCESS)
+      status = cairo_surface_write_to_png_stream(image.get(), AppendToString, &picture.png);
   }
-  cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_write_to_png_stream(image, AppendToString, &picture.png);
-  cairo_surface_destroy(image);
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   if (status != CAIRO_STATUS_SUCCESS) {
     error = std::string("cannot draw the PNG picture: ") + cairo_status_to_string(status);
     return false;
   }
-  cairo_surface_t* svg = cairo_svg_surface_create_for_stream(AppendToString, &picture.svg, kWidth, kHeight);
-  cr = cairo_create(svg);
-  Paint(cr, frame, contents, view, nullptr);
-  status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(svg);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(svg);
-  cairo_surface_destroy(svg);
+  {
+    CairoSurface svg(cairo_svg_surface_create_for_stream(AppendToString, &picture.svg, kWidth, kHeight));
+    {
+      CairoContext cr(cairo_create(svg.get()));
+      Paint(cr.get(), frame, contents, view, nullptr);
+      status = cairo_status(cr.get());
+    }
+    cairo_surface_finish(svg.get());
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(svg.get());
+  }
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   if (status != CAIRO_STATUS_SUCCESS) {
     error = std::string("cannot draw the SVG picture: ") + cairo_status_to_string(status);
     return false;
@@ -881,11 +904,9 @@ std::vector<std::string> LegendText(const FrameResult& frame) {
 LegendPlacement PlaceLegend(const FrameResult& frame, ViewKind view) {
   const Contents contents = Gather(frame);
   const std::vector<LegendRow> rows = Legend(frame, contents);
-  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-  cairo_t* cr = cairo_create(scratch);
-  const LaidOutLegend legend = LayOutLegend(cr, Title(frame, view), rows);
-  cairo_destroy(cr);
-  cairo_surface_destroy(scratch);
+  const CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+  const CairoContext cr(cairo_create(scratch.get()));
+  const LaidOutLegend legend = LayOutLegend(cr.get(), Title(frame, view), rows);
   LegendPlacement placement;
   placement.box = legend.box;
   placement.picture = TextBox{0, 0, kWidth, kHeight};

@@ -24,7 +24,8 @@ struct Picture {
 // The viewport at one frame: scene polygons as a light wireframe, scene splines, every generator's output in
 // its colour and the guides its Draw made, with a legend. What it draws is bounded whatever the frame holds: long
 // paths, many guides or scene splines are thinned evenly and the legend says how. A colour that hardly stands out
-// from the paper is drawn with a dark casing. False when the drawing library fails.
+// from the paper is drawn with a dark casing. False when the drawing library fails; std::bad_alloc when memory
+// runs out, with nothing of the drawing library left held.
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error);
 
 // The rows of the picture's legend below its title, in order.

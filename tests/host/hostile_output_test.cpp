@@ -368,6 +368,8 @@ TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
     const HostRun run = RunHost({"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json",
                                  (dir / "r.json").string(), "--memory-limit", std::to_string(kb) + "K"},
                                 scratch.path, "exec timeout -k 5 60 ");
+    // Done or out of memory, never stopped by a signal.
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << ": " << run.err.substr(0, 2000);
     for (const auto& [name, what] : Take(dir)) EXPECT_FALSE(IsTemporaryName(name)) << name;
     // The JSON is there exactly when the run completed.
     EXPECT_EQ(fs::exists(dir / "r.json"), run.status == 0) << run.err.substr(0, 2000);
