@@ -8,19 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "file_kind.h"
 #include "message_text.h"
 
-namespace {
-// What a file that is no regular file is, for messages.
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
-}
-}  // namespace
 
 LoadedModule::~LoadedModule() {
   if (handle_) dlclose(handle_);
@@ -37,7 +27,7 @@ bool LoadedModule::Open(const std::string& path, std::string& error) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    error = shown + ": not a regular file: it is " + FileKind(st.st_mode) + ", not a module file";
+    error = shown + ": not a regular file: it is " + FileKindName(st.st_mode) + ", not a module file";
     return false;
   }
   std::error_code ec;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "file_kind.h"
 #include "message_text.h"
 #include "module_loader.h"
 #include "output_files.h"
@@ -140,10 +141,8 @@ class Destinations {
 const char* SpecialKind(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return nullptr;
-  if (S_ISCHR(st.st_mode)) return "a character device";
-  if (S_ISBLK(st.st_mode)) return "a block device";
-  if (S_ISFIFO(st.st_mode)) return "a FIFO";
-  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    return FileKindName(st.st_mode);
   return nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include <set>
 
 #include "c4d_primitives.h"
+#include "file_kind.h"
 #include "message_text.h"
 
 namespace {
@@ -728,16 +729,8 @@ FileRead ReadWholeFile(const std::string& path, Int64 most, std::string& text, s
     why = std::strerror(errno);
     return FileRead::Missing;
   }
-  auto kind = [](mode_t mode) -> std::string {
-    if (S_ISDIR(mode)) return "a directory";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a file";
-  };
   if (!S_ISREG(st.st_mode)) {
-    why = kind(st.st_mode);
+    why = FileKindName(st.st_mode);
     return FileRead::NotRegular;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -751,7 +744,7 @@ FileRead ReadWholeFile(const std::string& path, Int64 most, std::string& text, s
   } closer{fd};
   // Checked again on the open file, which may not be the one that was looked at.
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = kind(st.st_mode);
+    why = FileKindName(st.st_mode);
     return FileRead::NotRegular;
   }
   if (st.st_size > most) {

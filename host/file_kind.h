@@ -1,0 +1,14 @@
+// What kind of file a path names, in words, for the messages that refuse anything but a regular file.
+#pragma once
+
+#include <sys/stat.h>
+
+inline const char* FileKindName(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
