@@ -11,13 +11,12 @@
 #include "file_kind.h"
 #include "message_text.h"
 
-
 LoadedModule::~LoadedModule() {
   if (handle_) dlclose(handle_);
 }
 
 bool LoadedModule::Open(const std::string& path, std::string& error) {
-  const std::string shown = EscapeControls(Excerpt(path, 4 * kMessageExcerpt));
+  const std::string shown = PathForMessage(path);
   // The kind is looked at before the loader opens the file: opening a FIFO waits for a writer, and a device may act.
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) {

@@ -91,8 +91,6 @@ void SplitPath(const std::string& path, std::string& dir, std::string& base) {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-std::string ShownPath(const std::string& path) { return EscapeControls(Excerpt(path, 4 * kMessageExcerpt)); }
-
 RunSignals::RunSignals() {
   struct sigaction act {};
   act.sa_handler = RemoveTemporariesAndEnd;
@@ -119,7 +117,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
   std::string dir, base;
   SplitPath(path, dir, base);
   if (base.empty() || base == "." || base == "..") {
-    error = "cannot write " + ShownPath(path) + ": it names a directory";
+    error = "cannot write " + PathForMessage(path) + ": it names a directory";
     return false;
   }
   // ".NAME.PID.RANDOM.part": hidden, unique to the run, and short enough whatever NAME is.
@@ -131,7 +129,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
     SignalBlock block;
     const int slot = Register(temp);
     if (slot < 0) {
-      error = "cannot write " + ShownPath(path) + ": its folder's path is too long";
+      error = "cannot write " + PathForMessage(path) + ": its folder's path is too long";
       return false;
     }
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -139,7 +137,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
       const int why = errno;
       Unregister(slot);
       if (why == EEXIST) continue;  // another file has that name: not ours, left alone
-      error = "cannot write " + ShownPath(path) + ": cannot create a file in its folder: " + Reason(why);
+      error = "cannot write " + PathForMessage(path) + ": cannot create a file in its folder: " + Reason(why);
       return false;
     }
     temp_.swap(temp);
@@ -147,7 +145,7 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
     slot_ = slot;
     return true;
   }
-  error = "cannot write " + ShownPath(path) + ": no free temporary name in its folder";
+  error = "cannot write " + PathForMessage(path) + ": no free temporary name in its folder";
   return false;
 }
 
@@ -156,7 +154,7 @@ bool OutputFile::Write(const char* data, size_t size, std::string& error) {
     const ssize_t put = write(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
-      error = "cannot write " + ShownPath(path_) + ": " + Reason(put < 0 ? errno : ENOSPC);
+      error = "cannot write " + PathForMessage(path_) + ": " + Reason(put < 0 ? errno : ENOSPC);
       return false;
     }
     data += put;
@@ -169,13 +167,13 @@ bool OutputFile::Commit(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {
-    error = "cannot write " + ShownPath(path_) + ": " + Reason(errno);
+    error = "cannot write " + PathForMessage(path_) + ": " + Reason(errno);
     Abandon();
     return false;
   }
   SignalBlock block;
   if (rename(temp_.c_str(), path_.c_str()) != 0) {
-    error = "cannot write " + ShownPath(path_) + ": " + Reason(errno);
+    error = "cannot write " + PathForMessage(path_) + ": " + Reason(errno);
     Abandon();
     return false;
   }
@@ -257,12 +255,12 @@ bool MadeFolders::MakeOne(const std::string& part, std::string& error) {
   struct stat st {};
   if (stat(part.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    error = "cannot create the directory: " + ShownPath(part) + " is not a directory";
+    error = "cannot create the directory: " + PathForMessage(part) + " is not a directory";
     return false;
   }
   int why = errno;
   if (why == ENOENT && lstat(part.c_str(), &st) == 0) {
-    error = "cannot create the directory: " + ShownPath(part) + " is a link that leads nowhere";
+    error = "cannot create the directory: " + PathForMessage(part) + " is a link that leads nowhere";
     return false;
   }
   if (why == ENOENT) {

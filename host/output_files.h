@@ -111,6 +111,3 @@ bool PlugClosedStandardStreams();
 
 // The system's reason for errno, as text.
 std::string Reason(int error);
-
-// A path as messages show it: at most a few hundred bytes, control bytes spelled out.
-std::string ShownPath(const std::string& path);

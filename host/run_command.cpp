@@ -88,7 +88,7 @@ class Destinations {
   // False, saying why, when a destination cannot be made or opened.
   bool Open(const RunOptions& options, std::string& error) {
     if (!options.outDir.empty()) {
-      const std::string shown = "--out " + ShownPath(options.outDir) + ": ";
+      const std::string shown = "--out " + PathForMessage(options.outDir) + ": ";
       if (!folders_.Make(options.outDir, error)) {
         error = shown + error;
         return false;
@@ -100,7 +100,7 @@ class Destinations {
     }
     if (!options.json.empty() && options.json != "-") {
       if (!json_.Create(options.json, error)) {
-        error = "--json " + ShownPath(options.json) + ": " + error;
+        error = "--json " + PathForMessage(options.json) + ": " + error;
         return false;
       }
       buf_ = std::make_unique<OutputFileBuf>(json_);
@@ -114,7 +114,7 @@ class Destinations {
   // Whether writing the JSON file failed, and why.
   bool JsonFailed(std::string& error) const {
     if (!stream_ || *stream_) return false;
-    error = buf_->Error().empty() ? "cannot write " + ShownPath(json_.Path()) : buf_->Error();
+    error = buf_->Error().empty() ? "cannot write " + PathForMessage(json_.Path()) : buf_->Error();
     return true;
   }
 
@@ -175,9 +175,9 @@ std::string OutFolderFault(const std::string& outDir) {
   std::error_code ec;
   if (outDir.empty()) return "";
   if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
-    return "--out " + ShownPath(outDir) + ": exists and is not a directory";
+    return "--out " + PathForMessage(outDir) + ": exists and is not a directory";
   if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec))
-    return "--out " + ShownPath(outDir) + ": is a link that leads nowhere";
+    return "--out " + PathForMessage(outDir) + ": is a link that leads nowhere";
   return "";
 }
 
@@ -186,7 +186,7 @@ std::string OutFolderFault(const std::string& outDir) {
 std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
   if (options.json.empty() || options.json == "-") return "";
   std::error_code ec;
-  const std::string json = "--json " + ShownPath(options.json) + ": ";
+  const std::string json = "--json " + PathForMessage(options.json) + ": ";
   const fs::path parent = fs::absolute(options.json, ec).parent_path();
   // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
   // a file that the run writes there.
@@ -196,7 +196,7 @@ std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const
   if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
     return json + "is a file that the run writes into the --out directory";
   if (!intoOut && !fs::is_directory(parent, ec))
-    return json + "the directory " + ShownPath(parent.string()) + " does not exist";
+    return json + "the directory " + PathForMessage(parent.string()) + " does not exist";
   if (fs::is_directory(options.json, ec)) return json + "is a directory";
   if (const char* kind = SpecialKind(options.json)) return json + "is " + kind + ", not a regular file";
   if (const char* stream = StandardStream(options.json))
@@ -214,7 +214,7 @@ std::string OutFilesFault(const std::string& outDir, const InputFiles& inputs, c
     if (!outNames.Contains(it->path().filename().string())) continue;
     const std::string file = it->path().string();
     const std::string shown =
-        "--out " + ShownPath(outDir) + ": " + ShownPath(file) + ", a file that the run writes, is ";
+        "--out " + PathForMessage(outDir) + ": " + PathForMessage(file) + ", a file that the run writes, is ";
     if (const char* kind = SpecialKind(file)) return shown + kind;
     if (const std::string what = inputs.Find(file); !what.empty()) return shown + what + kOnlyReads;
   }
@@ -346,11 +346,11 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     last = options.lastFrame;
     const std::string range = std::to_string(first) + ":" + std::to_string(last);
     if (first > last) {
-      err << me << ShownPath(options.scene) << ": --frames " << range << ": the first frame lies after the last\n";
+      err << me << PathForMessage(options.scene) << ": --frames " << range << ": the first frame lies after the last\n";
       return kRunBadInput;
     }
     if (first < scene.minFrame || last > scene.maxFrame) {
-      err << me << ShownPath(options.scene) << ": document: --frames " << range
+      err << me << PathForMessage(options.scene) << ": document: --frames " << range
           << " lies outside the document's frames " << scene.minFrame << " to " << scene.maxFrame << "\n";
       return kRunBadInput;
     }
@@ -384,10 +384,10 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     err << me << error << "\n";
     return kRunBadInput;
   }
-  err << me << "module " << ShownPath(module.Path()) << " on host version " << hostVersion << "\n";
+  err << me << "module " << PathForMessage(module.Path()) << " on host version " << hostVersion << "\n";
   ModuleSession session{module, registryWasEmpty};
   if (module.InitSys(hostVersion) == C4DPL_ERROR_VERSION) {
-    err << me << "module " << ShownPath(modulePath) << " refuses host version " << hostVersion << "\n";
+    err << me << "module " << PathForMessage(modulePath) << " refuses host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
   const bool started = module.Start() == 1;
@@ -403,7 +403,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   if (SceneHasGenerator(scene) && !FindObjectPlugin(kGeneratorPluginId)) {
     // A module that could not register for want of memory: the run is out of memory, not refused.
     if (MemoryLimitReached()) throw std::bad_alloc();
-    err << me << "module " << ShownPath(modulePath) << (started ? " registered no generator" : " failed to start")
+    err << me << "module " << PathForMessage(modulePath) << (started ? " registered no generator" : " failed to start")
         << " on host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
@@ -467,7 +467,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
           err << me << error << "\n";
           return false;
         }
-        err << what << ShownPath(path) << "\n";
+        err << what << PathForMessage(path) << "\n";
         return true;
       };
       for (const GeneratorFrame& g : frame.generators)
@@ -491,7 +491,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     err << me << error << "\n";
     return kRunFailed;
   }
-  if (!options.json.empty() && !jsonToStandardOutput) err << "json: " << ShownPath(options.json) << "\n";
+  if (!options.json.empty() && !jsonToStandardOutput) err << "json: " << PathForMessage(options.json) << "\n";
   return kRunOk;
 }
 }  // namespace

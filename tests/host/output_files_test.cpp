@@ -87,6 +87,18 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
                        ": cannot create a file in its folder: No such file or directory");
 }
 
+TEST(OutputFilesTest, AMessageShowsALongPathByItsStartAndTheFilesOwnName) {
+  TempDir dir("output_long_path");
+  const std::string path = (dir.path / std::string(150, 'a') / std::string(150, 'b') / "x.txt").string();
+  std::string error;
+  EXPECT_FALSE(WriteWholeFile(path, "abc", error));
+  EXPECT_EQ(error.rfind("cannot write " + dir.path.string(), 0), 0u) << error;
+  EXPECT_NE(error.find("a...a"), std::string::npos) << error;
+  const std::string end = std::string(150, 'b') + "/x.txt: cannot create a file in its folder";
+  EXPECT_NE(error.find(end), std::string::npos) << error;
+  EXPECT_LT(error.size(), 400u) << error;
+}
+
 TEST(OutputFilesTest, InputsAreFoundByEveryNameAndLink) {
   TempDir dir("output_inputs");
   WriteText(dir.path / "scene.json", "{}");
