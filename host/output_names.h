@@ -21,6 +21,8 @@ std::string FrameTag(Int32 frame);
 class StemNamer {
  public:
   const std::string& Stem(const std::string& name);
+  // Every stem given out so far.
+  const std::set<std::string>& Stems() const { return taken_; }
 
  private:
   std::map<std::string, std::string> stems_;  // generator name -> its file stem

@@ -3,17 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "c4d.h"
@@ -159,11 +155,11 @@ const char* StandardStream(const std::string& path) {
 
 // The file names of the run's generators, fixed before the first frame so that the names checked are the names
 // written.
-StemNamer GeneratorStems(const SceneDescription& scene, std::set<std::string>& stems) {
+StemNamer GeneratorStems(const SceneDescription& scene) {
   std::vector<std::string> names;
   GeneratorNames(scene.objects, names);
   StemNamer namer;
-  for (const std::string& n : names) stems.insert(namer.Stem(n));
+  for (const std::string& n : names) namer.Stem(n);
   return namer;
 }
 
@@ -190,9 +186,9 @@ std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const
   const fs::path parent = fs::absolute(options.json, ec).parent_path();
   // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
   // a file that the run writes there.
-  const bool intoOut = !options.outDir.empty() && NormalPath(parent) == NormalPath(options.outDir);
-  if (!options.outDir.empty() && NormalPath(options.json) == NormalPath(options.outDir))
-    return json + "is the --out directory";
+  const fs::path outDir = options.outDir.empty() ? fs::path() : NormalPath(options.outDir);
+  const bool intoOut = !outDir.empty() && NormalPath(parent) == outDir;
+  if (!outDir.empty() && NormalPath(options.json) == outDir) return json + "is the --out directory";
   if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
     return json + "is a file that the run writes into the --out directory";
   if (!intoOut && !fs::is_directory(parent, ec))
@@ -357,14 +353,13 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   }
   const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   const bool jsonToStandardOutput = options.json == "-";
-  std::set<std::string> stemSet;
-  StemNamer stems = GeneratorStems(scene, stemSet);
+  StemNamer stems = GeneratorStems(scene);
   {
     InputFiles inputs;
     inputs.Add(options.scene, "the scene file");
     ObjInputs(scene.objects, inputs);
     inputs.Add(modulePath, "the module file");
-    const OutNames outNames(std::move(stemSet), first, last, ViewName(view));
+    const OutNames outNames(stems.Stems(), first, last, ViewName(view));
     if (const std::string fault = DestinationFault(options, inputs, outNames, jsonToStandardOutput); !fault.empty()) {
       err << me << fault << "\n";
       return kRunBadInput;
