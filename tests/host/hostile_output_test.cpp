@@ -101,9 +101,9 @@ void LimitFileSize(rlim_t bytes) {
 struct Case {
   const char* name;
   std::function<void(const fs::path&)> setUp;  // makes the files around the run in the scratch folder
-  std::function<std::vector<std::string>(const fs::path&)> args;
+  std::vector<std::string> args;       // the host's arguments; "DIR" stands for the scratch folder
   int status;
-  std::string message;                 // a part of standard error; empty: none expected
+  std::string message;                 // a part of standard error ("DIR" as in args); empty: none expected
   std::vector<std::string> mayChange;  // entries that the run may write (relative to the scratch folder)
   // A run whose standard output is not the usual file (closed, full, a pipe without reader), or that is sent a
   // signal: runs through RunWith.
@@ -121,12 +121,16 @@ std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
   };
 }
 
+// The text with its "DIR" (if any) standing for the folder.
+std::string InDir(std::string text, const fs::path& dir) {
+  if (const size_t at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.string());
+  return text;
+}
+
 void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, const HostRun& run) {
   EXPECT_EQ(run.status, c.status) << run.err.substr(0, 2000);
   if (!c.message.empty()) {
-    std::string message = c.message;  // "DIR" stands for the scratch folder
-    if (const size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
-    EXPECT_NE(run.err.find(message), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find(InDir(c.message, dir)), std::string::npos) << run.err.substr(0, 2000);
   }
   std::istringstream lines(run.err);
   for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
@@ -151,7 +155,6 @@ void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, cons
 
 TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile) {
   const std::string module = DefaultModulePath();
-  auto s = [](const fs::path& d) { return (d / "s.json").string(); };
   auto sceneOf = [](int frames, std::vector<std::string> names) {
     return [=](const fs::path& d) { WriteText(d / "s.json", Scene(frames, names)); };
   };
@@ -181,7 +184,7 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
               fs::create_symlink(d / "f1", d / "a.json.part");
               fs::create_symlink("../f2", d / "o" / "Vantorel_frame0000.obj.part");
             }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/a.json", "--out", "DIR/o"},
        0, "", {"a.json", "o/"}},
       {"a final name that is a link is replaced, not written through",
        then(sceneOf(0, {"Vantorel"}),
@@ -191,7 +194,7 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
               fs::create_symlink(d / "f1", d / "a.json");
               fs::create_symlink("../f1", d / "o" / "Vantorel_frame0000.obj");
             }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/a.json", "--out", "DIR/o"},
        0, "", {"a.json", "o/"},
        nullptr, nullptr,
        [](const fs::path& d, const HostRun&) {
@@ -200,14 +203,14 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        }},
       {"the scene named like a former temporary of the JSON",
        [](const fs::path& d) { WriteText(d / "x.json.part", Scene(0, {"V"})); },
-       [](const fs::path& d) { return std::vector<std::string>{"run", (d / "x.json.part").string(), "--json", (d / "x.json").string()}; },
+       {"run", "DIR/x.json.part", "--json", "DIR/x.json"},
        0, "", {"x.json"}},
       {"the scene stored as a picture of the run",
        [](const fs::path& d) {
          fs::create_directory(d / "o");
          WriteText(d / "o" / "frame0000_perspective.svg", Scene(0, {"V"}));
        },
-       [](const fs::path& d) { return std::vector<std::string>{"run", (d / "o" / "frame0000_perspective.svg").string(), "--out", (d / "o").string()}; },
+       {"run", "DIR/o/frame0000_perspective.svg", "--out", "DIR/o"},
        2, "frame0000_perspective.svg, a file that the run writes, is the scene file, which the run only reads", {}},
       {"an OBJ input stored as an OBJ file of the run",
        [](const fs::path& d) {
@@ -215,11 +218,11 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
          WriteText(d / "o" / "V_frame0000.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
          WriteText(d / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "o/V_frame0000.obj"})"));
        },
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o"},
        2, "is the OBJ file of object \"P\", which the run only reads", {}},
       {"the JSON onto another name of the scene",
        then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_hard_link(d / "s.json", d / "other.json"); }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "other.json").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/other.json"},
        2, "other.json: is the scene file, which the run only reads", {}},
       {"the JSON onto a link to the module",
        then(sceneOf(0, {"V"}),
@@ -227,21 +230,19 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
               fs::copy_file(module, d / "m.xdl64");
               fs::create_symlink(d / "m.xdl64", d / "m.json");
             }),
-       [&](const fs::path& d) {
-         return std::vector<std::string>{"run", s(d), "--module", (d / "m.xdl64").string(), "--json", (d / "m.json").string()};
-       },
+       {"run", "DIR/s.json", "--module", "DIR/m.xdl64", "--json", "DIR/m.json"},
        2, "m.json: is the module file, which the run only reads", {}},
       {"generator names that give one file name",
        sceneOf(1, {"a b", "a_b", "a_b_2"}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o"},
        0, "", {"o", "o/"}, nullptr, nullptr, objCount(6)},
       {"a generator name of 300 bytes, and one just like it",
        sceneOf(0, {longName, longName + "2"}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o"},
        0, "", {"o", "o/"}, nullptr, nullptr, objCount(2)},
       {"a generator name with line breaks and control bytes",
        sceneOf(0, {lineBreaks}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o"},
        0, "\"x\\nv 1 2 3\\nl 1 2\\x1B[31m\": spline", {"o", "o/"}, nullptr, nullptr,
        [](const fs::path& d, const HostRun&) {
          ASSERT_TRUE(fs::is_directory(d / "o"));
@@ -259,17 +260,17 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
          }
        }},
       {"standard output on a full device",
-       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--json", "-"},
        1, "cannot write the JSON to standard output: No space left on device", {},
        [](const fs::path&) { OutTo("/dev/full"); }},
       {"a JSON file larger than the system lets the run write",
-       sceneOf(5, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "r.json").string()}; },
+       sceneOf(5, {"V"}), {"run", "DIR/s.json", "--json", "DIR/r.json"},
        1, "cannot write DIR/r.json: File too large", {}, [](const fs::path&) { LimitFileSize(1024); }},
       {"a picture larger than the system lets the run write",
-       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o"},
        1, "DIR/o/frame0000_perspective.png: File too large", {"o", "o/"}, [](const fs::path&) { LimitFileSize(1024); }},
       {"standard output sent into the scene",
-       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--json", "-"},
        2, "--json -: standard output goes into the scene file, which the run only reads", {},
        [](const fs::path& d) { OutTo((d / "s.json").string(), O_APPEND); }},
       {"the JSON onto a link to standard output",
@@ -278,20 +279,20 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
               WriteText(d / "captured.txt", "");
               fs::create_symlink("/proc/self/fd/1", d / "stdout.json");
             }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "stdout.json").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/stdout.json"},
        2, "stdout.json: is the program's standard output", {},
        [](const fs::path& d) { OutTo((d / "captured.txt").string()); }},
       {"the JSON onto a FIFO",
        then(sceneOf(0, {"V"}), [](const fs::path& d) { mkfifo((d / "fifo.json").c_str(), 0600); }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "fifo.json").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/fifo.json"},
        2, "fifo.json: is a FIFO, not a regular file", {}, nullptr, nullptr,
        [](const fs::path& d, const HostRun&) { EXPECT_TRUE(fs::is_fifo(d / "fifo.json")); }},
       {"standard output closed",
        sceneOf(0, {"V"}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-", "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--json", "-", "--out", "DIR/o"},
        1, "cannot write the JSON to standard output: Bad file descriptor", {}, [](const fs::path&) { close(1); }},
       {"standard output a pipe that its reader closed",
-       sceneOf(0, {"V"}), [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", "-"}; },
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--json", "-"},
        1, "cannot write the JSON to standard output: Broken pipe", {},
        [](const fs::path&) {
          int p[2];
@@ -301,22 +302,19 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        }},
       {"a run out of memory",
        sceneOf(0, {"V"}),
-       [&](const fs::path& d) {
-         return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string(),
-                                         "--memory-limit", "1M"};
-       },
+       {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json", "--memory-limit", "1M"},
        1, "out of memory", {"o", "o/"}},
       {"a run stopped by SIGINT",
        sceneOf(100000, {"V"}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
        -SIGINT, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGINT)},
       {"a run stopped by SIGTERM",
        sceneOf(100000, {"V"}),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string(), "--json", (d / "r.json").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
        -SIGTERM, "", {"o", "o/"}, [](const fs::path&) {}, SignalAfterFirstFile(SIGTERM)},
       {"--out a link that leads nowhere",
        then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_symlink(d / "missing", d / "o"); }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--out", "DIR/o"},
        2, "o: is a link that leads nowhere", {}},
       {"empty folders at the names of former temporaries",
        then(sceneOf(0, {"Vantorel"}),
@@ -324,17 +322,15 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
               fs::create_directories(d / "o" / "Vantorel_frame0000.obj.part");
               fs::create_directory(d / "a.json.part");
             }),
-       [&](const fs::path& d) { return std::vector<std::string>{"run", s(d), "--json", (d / "a.json").string(), "--out", (d / "o").string()}; },
+       {"run", "DIR/s.json", "--json", "DIR/a.json", "--out", "DIR/o"},
        0, "", {"a.json", "o/"}},
       {"a FIFO as the module",
        then(sceneOf(0, {"V"}), [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); }),
-       [&](const fs::path& d) {
-         return std::vector<std::string>{"run", s(d), "--module", (d / "fifo").string(), "--json", (d / "r.json").string()};
-       },
+       {"run", "DIR/s.json", "--module", "DIR/fifo", "--json", "DIR/r.json"},
        2, "fifo: not a regular file: it is a FIFO, not a module file", {}},
       {"a FIFO as the module of start",
        [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); },
-       [](const fs::path& d) { return std::vector<std::string>{"start", "--module", (d / "fifo").string()}; },
+       {"start", "--module", "DIR/fifo"},
        2, "fifo: not a regular file: it is a FIFO, not a module file", {}},
   };
   for (const Case& c : cases) {
@@ -344,12 +340,14 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     fs::create_directory(dir);
     c.setUp(dir);
     const Snapshot before = Take(dir);
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(InDir(a, dir));
     HostRun run;
     if (c.setOut) {
-      run = RunWith(c.args(dir), scratch.path, [&] { c.setOut(dir); },
+      run = RunWith(args, scratch.path, [&] { c.setOut(dir); },
                     c.whileRunning ? std::function<void(pid_t)>([&](pid_t p) { c.whileRunning(dir, p); }) : nullptr);
     } else {
-      run = RunHost(c.args(dir), scratch.path, "exec timeout -k 5 60 ");
+      run = RunHost(args, scratch.path, "exec timeout -k 5 60 ");
     }
     ExpectCase(c, dir, before, run);
     if (c.check) c.check(dir, run);
