@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -43,7 +45,7 @@ inline std::string ReadText(const std::filesystem::path& path) {
 }
 
 struct HostRun {
-  int status = -1;  // -1: the program did not exit by itself (a signal ended it)
+  int status = -1;  // -1: the program did not exit by itself (RunHostChild: -signal, the signal that ended it)
   std::string out, err;
   long peakKb = 0;  // peak resident memory of the program, when measured
 };
@@ -66,8 +68,14 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::filesyst
   return run;
 }
 
-// The same, measuring the peak resident memory of the program itself (not of a shell around it).
-inline HostRun RunHostMeasured(const std::vector<std::string>& args, const std::filesystem::path& scratch) {
+// Runs the host program as a child process of the test, not of a shell: standard input from /dev/null, standard
+// output and error into files, signals handled as by default. inChild, when given, runs in the child just before
+// the program starts (to send standard output elsewhere, to set limits); whileRunning runs here meanwhile. The
+// status is the exit status, or -signal when a signal ended the program; peakKb is the peak resident memory of the
+// program itself (not of a shell around it).
+inline HostRun RunHostChild(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                            const std::function<void()>& inChild = nullptr,
+                            const std::function<void(pid_t)>& whileRunning = nullptr) {
   const auto outFile = scratch / "host.out", errFile = scratch / "host.err";
   std::vector<std::string> argv = {VANTOREL_HOST};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -81,13 +89,19 @@ inline HostRun RunHostMeasured(const std::vector<std::string>& args, const std::
     const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    for (int fd : {in, out, err})
+      if (fd > 2) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    if (inChild) inChild();
     execv(raw[0], raw.data());
     _exit(127);
   }
+  if (child > 0 && whileRunning) whileRunning(child);
   int status = 0;
   rusage usage{};
   if (child > 0 && wait4(child, &status, 0, &usage) == child) {
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
     run.peakKb = usage.ru_maxrss;
   }
   run.out = ReadText(outFile);

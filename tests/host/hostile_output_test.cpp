@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <functional>
@@ -18,8 +17,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-const std::string kHost = VANTOREL_HOST;
 
 std::string Scene(int lastFrame, const std::vector<std::string>& generators, const std::string& more = "") {
   std::string objects;
@@ -53,38 +50,6 @@ bool IsTemporaryName(const std::string& relative) {
   return name[0] == '.' || (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0);
 }
 
-// Runs the host with standard output set up by the caller's function in the child (closed, a full device, a
-// pipe without reader) and standard error into a file; answers the exit status, or -signal.
-HostRun RunWith(const std::vector<std::string>& args, const fs::path& scratch, const std::function<void()>& setOut,
-                const std::function<void(pid_t)>& whileRunning = nullptr) {
-  std::vector<std::string> argv = {kHost};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  const fs::path errFile = scratch / "host.err";
-  const pid_t child = fork();
-  if (child == 0) {
-    setOut();
-    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || dup2(err, 2) < 0) _exit(127);
-    close(err);
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
-    alarm(60);  // a guard against a run that hangs
-    execv(raw[0], raw.data());
-    _exit(127);
-  }
-  if (whileRunning) whileRunning(child);
-  int status = 0;
-  waitpid(child, &status, 0);
-  HostRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
-  run.err = ReadText(errFile);
-  fs::remove(errFile);
-  return run;
-}
-
 void OutTo(const std::string& path, int flags = 0) {
   const int fd = open(path.c_str(), O_WRONLY | flags);
   if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
@@ -106,7 +71,7 @@ struct Case {
   std::string message;                 // a part of standard error ("DIR" as in args); empty: none expected
   std::vector<std::string> mayChange;  // entries that the run may write (relative to the scratch folder)
   // A run whose standard output is not the usual file (closed, full, a pipe without reader), or that is sent a
-  // signal: runs through RunWith.
+  // signal: runs through RunHostChild.
   std::function<void(const fs::path&)> setOut = nullptr;
   std::function<void(const fs::path&, pid_t)> whileRunning = nullptr;
   std::function<void(const fs::path&, const HostRun&)> check = nullptr;  // anything more to look at
@@ -344,8 +309,13 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     for (const std::string& a : c.args) args.push_back(InDir(a, dir));
     HostRun run;
     if (c.setOut) {
-      run = RunWith(args, scratch.path, [&] { c.setOut(dir); },
-                    c.whileRunning ? std::function<void(pid_t)>([&](pid_t p) { c.whileRunning(dir, p); }) : nullptr);
+      auto inChild = [&] {
+        alarm(60);  // a guard against a run that hangs
+        c.setOut(dir);
+      };
+      std::function<void(pid_t)> whileRunning;
+      if (c.whileRunning) whileRunning = [&](pid_t p) { c.whileRunning(dir, p); };
+      run = RunHostChild(args, scratch.path, inChild, whileRunning);
     } else {
       run = RunHost(args, scratch.path, "exec timeout -k 5 60 ");
     }

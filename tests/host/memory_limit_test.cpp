@@ -58,9 +58,9 @@ TEST(MemoryLimitTest, AnEndlessPathIsCutWhereMemoryRunsOut) {
   TempDir dir("memory_endless");
   if (!ProgramTakesTheOption(dir.path)) GTEST_SKIP() << "the program does not take --memory-limit yet";
   WriteText(dir.path / "scene.json", EndlessPath());
-  const HostRun run = RunHostMeasured({"run", (dir.path / "scene.json").string(), "--memory-limit", "8M", "--json",
-                                       (dir.path / "out.json").string()},
-                                      dir.path);
+  const HostRun run = RunHostChild({"run", (dir.path / "scene.json").string(), "--memory-limit", "8M", "--json",
+                                    (dir.path / "out.json").string()},
+                                   dir.path);
   ASSERT_EQ(run.status, 0) << run.err;
   // One line says so.
   size_t lines = 0;

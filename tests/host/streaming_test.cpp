@@ -106,7 +106,7 @@ TEST(StreamingTest, MemoryDoesNotGrowWithTheNumberOfFrames) {
   TempDir dir("stream_frames");
   WriteText(dir.path / "scene.json", BoxRoom(19999));
   auto peak = [&](const char* frames) {
-    const HostRun run = RunHostMeasured(
+    const HostRun run = RunHostChild(
         {"run", (dir.path / "scene.json").string(), "--frames", frames, "--json", (dir.path / "out.json").string()},
         dir.path);
     EXPECT_EQ(run.status, 0) << run.err;
