@@ -44,6 +44,19 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return s.str();
 }
 
+// A room 600 x 400 x 800 and a generator whose one emitter, a null, points into it, over frames 0 to lastFrame.
+// params: the generator's parameters beside its orientation and emitter, as JSON members.
+inline std::string BoxRoomScene(int lastFrame, const std::string& params) {
+  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": )" + std::to_string(lastFrame) + R"(},
+ "objects": [
+  {"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
+  {"name": "Vantorel", "type": "vantorel",
+   "params": {"Orientation": 6, "EmitterObjectLink": "Emitter", )" +
+         params + R"(},
+   "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}
+ ]})";
+}
+
 struct HostRun {
   int status = -1;  // -1: the program did not exit by itself (RunHostChild: -signal, the signal that ended it)
   std::string out, err;

@@ -37,14 +37,7 @@ TEST(MemoryLimitTest, TheHostsAllocatorChargesTheBudgetAndFailsPastTheLimit) {
 
 // A box room whose one path would bounce without end: its cap and count are the largest there are.
 std::string EndlessPath() {
-  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 0},
- "objects": [
-  {"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
-  {"name": "Vantorel", "type": "vantorel",
-   "params": {"Orientation": 6, "EmitterObjectLink": "Emitter", "RandomAngle": 0.0, "LengthMode": 1,
-              "Count": 2147483647, "PointCap": 2147483647},
-   "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}
- ]})";
+  return BoxRoomScene(0, R"("RandomAngle": 0.0, "LengthMode": 1, "Count": 2147483647, "PointCap": 2147483647)");
 }
 
 // Whether the program takes --memory-limit; the command line gets the option separately from the limit itself.

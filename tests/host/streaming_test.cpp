@@ -11,15 +11,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string BoxRoom(int lastFrame) {
-  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": )" + std::to_string(lastFrame) + R"(},
- "objects": [
-  {"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
-  {"name": "Vantorel", "type": "vantorel",
-   "params": {"Orientation": 6, "EmitterObjectLink": "Emitter", "Length": 4000.0, "RandomAngle": 0.0},
-   "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}
- ]})";
-}
+std::string BoxRoom(int lastFrame) { return BoxRoomScene(lastFrame, R"("Length": 4000.0, "RandomAngle": 0.0)"); }
 
 // Every file under the folder, by name relative to it.
 std::vector<std::string> FilesUnder(const fs::path& dir) {
