@@ -55,7 +55,9 @@ std::string Escape(const std::string& s, EscapeLevel level) {
 
 std::string EscapeControls(const std::string& s) { return Escape(s, EscapeLevel::Value); }
 
-std::string QuoteForMessage(const std::string& s, size_t most) { return "\"" + Escape(Excerpt(s, most), EscapeLevel::Quoted) + "\""; }
+std::string QuoteForMessage(const std::string& s, size_t most) {
+  return "\"" + Escape(Excerpt(s, most), EscapeLevel::Quoted) + "\"";
+}
 
 std::string PathForMessage(const std::string& path, size_t most) {
   if (path.size() <= most) return EscapeControls(path);
