@@ -35,9 +35,7 @@ class FailedOperation : public GeneratorScene {
     bc->SetInt32(LengthMode, 1);
     bc->SetInt32(Count, 8);
     bc->SetInt32(FieldMultiply, 1);
-    FieldLayer* constant = FieldLayer::Alloc(FLconstant);
-    constant->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, 0.25);
-    AddFieldLayer(constant);
+    AddFieldLayer(ConstantFieldLayer(0.25));
   }
 
   // The host's round at the current frame: the dirty check, and a new output when it reported a change (the

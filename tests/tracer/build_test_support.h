@@ -27,6 +27,13 @@ inline void ExpectMatrixNear(const Matrix& expected, const Matrix& actual, doubl
   ExpectVectorNear(expected.v3, actual.v3, tolerance);
 }
 
+// A field layer that answers value everywhere.
+inline FieldLayer* ConstantFieldLayer(Float value) {
+  FieldLayer* layer = FieldLayer::Alloc(FLconstant);
+  layer->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, value);
+  return layer;
+}
+
 class GeneratorScene : public ::testing::Test {
  protected:
   void SetUp() override {
