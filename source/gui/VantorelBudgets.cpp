@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "VantorelBuildStages.h"
+#include "VantorelNoThrow.h"
 #include "VantorelParams.h"
 
 using namespace vantorel;
@@ -12,7 +13,7 @@ namespace {
 // 2 after a build that sampled, 3 when a build began while another build of the same generator was
 // pre-sampling (it used the weight 1.0), 4 when the outer build of such a nesting has ended.
 constexpr Int32 kSamplingActive = 1;
-constexpr Int32 kSampled = 2;
+constexpr Int32 kNestedInSampling = 3;
 
 enum FieldMultiplyMode : Int32 { kMultiplyLength = 1, kMultiplyOffset = 2, kMultiplyGrowth = 3, kMultiplyRate = 4 };
 
@@ -38,11 +39,7 @@ class SamplingMark {
     bc_->SetInt32(FieldSamplingState, kSamplingActive);
   }
   ~SamplingMark() {
-    if (raised_) return;
-    try {
-      bc_->SetInt32(FieldSamplingState, found_);
-    } catch (...) {
-    }
+    if (!raised_) RunOrNothing([this] { bc_->SetInt32(FieldSamplingState, found_); });
   }
   SamplingMark(const SamplingMark&) = delete;
   SamplingMark& operator=(const SamplingMark&) = delete;
@@ -95,8 +92,7 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
   if (previous == kSamplingActive) {
     // A build of this generator is pre-sampling the field and has led to this one: sampling again would
     // recurse, so this build goes without the field.
-    bc->SetInt32(FieldSamplingState, kSampled);
-    RaiseSamplingState(bc);
+    bc->SetInt32(FieldSamplingState, kNestedInSampling);
     FillWeights(emitters, 1.0);
     return;
   }

@@ -90,7 +90,8 @@ class OutputRequest {
   }
   OutputRequest(const OutputRequest&) = delete;
   OutputRequest& operator=(const OutputRequest&) = delete;
-  BaseObject* Delivered(BaseObject* output) {
+  template <typename T>
+  T* Delivered(T* output) {
     delivered_ = output != nullptr;
     return output;
   }
@@ -117,7 +118,7 @@ SplineObject* QPXVantorel::GetContour(BaseObject* op, BaseDocument* doc, Float l
     OutputRequest request(*this);
     PathList paths = ProducePaths(op, doc);
     BaseObject* result = BuildSplineFromPaths(op, paths, bc, doc);
-    if (auto* spline = dynamic_cast<SplineObject*>(result)) return static_cast<SplineObject*>(request.Delivered(spline));
+    if (auto* spline = dynamic_cast<SplineObject*>(result)) return request.Delivered(spline);
     // Explode mode was switched on while the paths were built: the contour has nothing to answer.
     FreeObject(result);
     return nullptr;

@@ -4,24 +4,16 @@
 #pragma once
 
 #include "c4d.h"
+#include "VantorelNoThrow.h"
 
 namespace vantorel {
 
 class UndoGroup {
  public:
-  explicit UndoGroup(BaseDocument* doc) noexcept : doc_(doc) {
-    try {
-      open_ = doc_ && doc_->StartUndo();
-    } catch (...) {
-      open_ = false;
-    }
-  }
+  explicit UndoGroup(BaseDocument* doc) noexcept
+      : doc_(doc), open_(doc && AnswerOrFailure(false, [doc] { return doc->StartUndo(); })) {}
   ~UndoGroup() {
-    if (!open_) return;
-    try {
-      doc_->EndUndo();
-    } catch (...) {
-    }
+    if (open_) RunOrNothing([this] { doc_->EndUndo(); });
   }
   UndoGroup(const UndoGroup&) = delete;
   UndoGroup& operator=(const UndoGroup&) = delete;

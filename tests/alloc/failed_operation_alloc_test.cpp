@@ -18,6 +18,7 @@
 namespace {
 
 using alloctest::FailureInjected;
+using alloctest::OrWhenOutOfMemory;
 using alloctest::Sweep;
 using namespace vantorel;
 
@@ -27,41 +28,14 @@ constexpr Int32 kLaterFrame = 5;
 // A generator in a box room, made as the host makes it. Its field list holds one constant layer of 0.25 that
 // multiplies the count budget of 8 bounces, so a path that saw the field has 2 bounces (3 points) and one that
 // went without it 8.
-class FailedOperation : public ::testing::Test {
+class FailedOperation : public GeneratorScene {
  protected:
-  void SetUp() override {
-    EnsureGeneratorRegistered();
-    Make();
-  }
-  void TearDown() override { Free(); }
-
-  void Make() {
-    doc = BaseDocument::Alloc();
-    op = BaseObject::Alloc(ID_QPXVANTOREL);
-    ASSERT_NE(op, nullptr);
-    doc->InsertObject(op, nullptr);
+  void Furnish() override {
     doc->InsertObject(tracer_test::MakeBoxRoom(10.0), op);
-    gen = op->GetNodeData<QPXVantorel>();
-    bc = op->GetDataInstance();
     bc->SetInt32(LengthMode, 1);
     bc->SetInt32(Count, 8);
     bc->SetInt32(FieldMultiply, 1);
-    FieldLayer* constant = FieldLayer::Alloc(FLconstant);
-    constant->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, 0.25);
-    GeData value;
-    ASSERT_TRUE(op->GetParameter(DescID(MultiplierField), value));
-    static_cast<FieldList*>(value.GetCustomDataType(ID_FIELDLIST_DATATYPE))->InsertLayer(constant);
-    bc->SetData(MultiplierField, value);
-  }
-  void Free() {
-    BaseDocument::Free(doc);
-    op = nullptr;
-    gen = nullptr;
-    bc = nullptr;
-  }
-  void Remake() {
-    Free();
-    Make();
+    AddFieldLayer(ConstantFieldLayer(0.25));
   }
 
   // The host's round at the current frame: the dirty check, and a new output when it reported a change (the
@@ -88,11 +62,6 @@ class FailedOperation : public ::testing::Test {
   }
 
   Int32 SamplingState() const { return bc->GetInt32(FieldSamplingState); }
-
-  BaseDocument* doc = nullptr;
-  BaseObject* op = nullptr;
-  QPXVantorel* gen = nullptr;
-  BaseContainer* bc = nullptr;
 };
 
 TEST_F(FailedOperation, ADicePressClosesItsUndoGroupAndChangesTheSeedOnlyWithItsUndoStep) {
@@ -239,7 +208,9 @@ TEST_F(FailedOperation, ACopyOfAParentWithAGeneratorChildIsWholeOrNone) {
         if (copy) {
           const BaseObject* child = copy->GetDown();
           ExpectWholeGenerator(child, 777, k);
-          if (child) EXPECT_NE(child->GetDown(), nullptr) << "the generator's room is missing, k = " << k;
+          if (child) {
+            EXPECT_NE(child->GetDown(), nullptr) << "the generator's room is missing, k = " << k;
+          }
         }
         // The next copy, without failures, is whole.
         BaseObject* next = parent->GetClone(COPYFLAGS_NONE);
@@ -442,13 +413,7 @@ TEST_F(FailedOperation, MakingAGeneratorGivesAWholeOneOrNone) {
   BaseObject* made = nullptr;
   Sweep(
       "BaseObject::Alloc of a generator", [] {},
-      [&] {
-        try {
-          made = BaseObject::Alloc(ID_QPXVANTOREL);
-        } catch (const std::bad_alloc&) {
-          made = nullptr;
-        }
-      },
+      [&] { made = OrWhenOutOfMemory<BaseObject*>(nullptr, [] { return BaseObject::Alloc(ID_QPXVANTOREL); }); },
       [&](std::int64_t k) {
         if (made) {
           EXPECT_NE(made->GetNodeData<QPXVantorel>(), nullptr) << "k = " << k;

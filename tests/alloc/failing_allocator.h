@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace alloctest {
@@ -22,6 +23,17 @@ bool FailureInjected();
 // Runs body with k = 0, 1, 2, ... successes before every allocation fails, until a run meets no failure. For
 // each k, no exception may leave body, and check (run after the failure is disarmed) must hold. setup and
 // teardown run unarmed around each attempt, so that each starts from the same scene. Answers the number of runs.
+// Answers what body answers, or failure when running out of memory threw out of it: for a call whose way of
+// failing (a throw or its failure value) is the allocator's business, not the test's.
+template <typename R, typename F>
+R OrWhenOutOfMemory(R failure, F&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return failure;
+  }
+}
+
 struct SweepResult {
   std::int64_t runs = 0;
   bool completed = false;

@@ -7,6 +7,7 @@
 #include "c4d_main.h"
 #include "c4d_primitives.h"
 #include "c4d_selectiontag.h"
+#include "tracer/build_test_support.h"
 
 namespace {
 
@@ -14,21 +15,9 @@ using alloctest::Sweep;
 using namespace vantorel;
 
 // A generator over a cube with the default settings, made as the host makes it.
-class GeneratorUnderFailingAllocations : public ::testing::Test {
+class GeneratorUnderFailingAllocations : public GeneratorScene {
  protected:
-  void SetUp() override {
-    if (!FindObjectPlugin(ID_QPXVANTOREL)) {
-      ASSERT_TRUE(RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel",
-                                       nullptr, 1));
-    }
-    Make();
-  }
-  void TearDown() override { Free(); }
-  void Make() {
-    doc = BaseDocument::Alloc();
-    op = BaseObject::Alloc(ID_QPXVANTOREL);
-    ASSERT_NE(op, nullptr);
-    doc->InsertObject(op, nullptr);
+  void Furnish() override {
     BaseObject* cube = BaseObject::Alloc(Ocube);
     PolygonObject* mesh = BuildPrimitiveMesh(cube);
     BaseObject::Free(cube);
@@ -36,21 +25,7 @@ class GeneratorUnderFailingAllocations : public ::testing::Test {
     mesh->SetMg(MatrixScale(Vector(4.0)));
     doc->InsertObject(mesh, op);
     op->SetMg(MatrixMove(Vector(0.5, 0.2, 0.1)));
-    gen = op->GetNodeData<QPXVantorel>();
   }
-  void Free() {
-    BaseDocument::Free(doc);
-    doc = nullptr;
-    op = nullptr;
-    gen = nullptr;
-  }
-  void Remake() {
-    Free();
-    Make();
-  }
-  BaseDocument* doc = nullptr;
-  BaseObject* op = nullptr;
-  QPXVantorel* gen = nullptr;
 };
 
 TEST_F(GeneratorUnderFailingAllocations, MakingAndInitialising) {
@@ -181,7 +156,6 @@ TEST_F(GeneratorUnderFailingAllocations, WhatTheOperationsMakeOnTheWayIsNotLost)
       "GetVirtualObjects in explode mode with a tag to copy",
       [&] {
         Remake();
-        BaseContainer* bc = op->GetDataInstance();
         bc->SetBool(ExplodeSegments, true);
         bc->SetInt32(Colorize, 1);
         bc->SetLink(TagToSegments, op->MakeTag(Tpolygonselection));

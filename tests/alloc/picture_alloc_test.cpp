@@ -25,11 +25,7 @@ TEST(PictureUnderFailingAllocations, ADrawingCutShortLeavesTheDrawingLibraryFree
       "DrawFrame", [&] { drawn = false; },
       [&] {
         std::string error;
-        try {
-          drawn = DrawFrame(frame, ViewKind::Front, picture, error);
-        } catch (const std::bad_alloc&) {
-          drawn = false;
-        }
+        drawn = alloctest::OrWhenOutOfMemory(false, [&] { return DrawFrame(frame, ViewKind::Front, picture, error); });
       },
       [&](std::int64_t) {
         // A context or surface left alive keeps a font in the library's caches, and letting go of them then

@@ -9,6 +9,7 @@
 
 namespace {
 
+using alloctest::OrWhenOutOfMemory;
 using alloctest::Sweep;
 
 Int32 ChildCount(const BaseObject* op) {
@@ -79,12 +80,10 @@ TEST(SdkUnderFailingAllocations, AFieldLayerCopyIsWholeOrNone) {
   Sweep(
       "FieldList copy", [] {},
       [&] {
-        try {
+        copied = OrWhenOutOfMemory(0, [&] {
           const FieldList copy(list);
-          copied = copy.GetCount();
-        } catch (const std::bad_alloc&) {
-          copied = 0;
-        }
+          return copy.GetCount();
+        });
       },
       [&](std::int64_t k) { EXPECT_TRUE(copied == 0 || copied == 5) << k; }, [] {});
   EXPECT_EQ(copied, 5);
@@ -118,13 +117,7 @@ TEST(SdkUnderFailingAllocations, MadeObjectsAreWholeOrNone) {
   BaseObject* matrix = nullptr;
   Sweep(
       "BaseObject::Alloc of a Matrix object", [] {},
-      [&] {
-        try {
-          matrix = BaseObject::Alloc(Omgmatrix);
-        } catch (const std::bad_alloc&) {
-          matrix = nullptr;
-        }
-      },
+      [&] { matrix = OrWhenOutOfMemory<BaseObject*>(nullptr, [] { return BaseObject::Alloc(Omgmatrix); }); },
       [&](std::int64_t k) {
         if (matrix) {
           EXPECT_NE(matrix->GetTag(ID_MOTAGDATA), nullptr) << k;

@@ -17,9 +17,7 @@ TEST_F(Copy, ACopyWithAMultiplierFieldTracesLikeTheOriginal) {
   bc->SetInt32(LengthMode, 1);
   bc->SetInt32(Count, 8);
   bc->SetInt32(FieldMultiply, 1);
-  FieldLayer* constant = FieldLayer::Alloc(FLconstant);
-  constant->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, 0.25);
-  AddFieldLayer(constant);
+  AddFieldLayer(ConstantFieldLayer(0.25));
 
   const PathList original = gen->BuildPaths(op, doc);
   ASSERT_EQ(original.GetCount(), 1);

@@ -6,15 +6,11 @@
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "c4d.h"
+#include "tracer/build_test_support.h"
 
 using namespace vantorel;
 
 namespace {
-
-void EnsureGeneratorRegistered() {
-  if (!FindObjectPlugin(ID_QPXVANTOREL))
-    RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel", nullptr, 1);
-}
 
 // The generator's data on its own, as the host holds it before Init.
 struct LooseGenerator {

@@ -5,14 +5,12 @@
 
 #include "Vantorel.h"
 #include "VantorelParams.h"
+#include "tracer/build_test_support.h"
 
 class GeneratorInDocument : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FindObjectPlugin(ID_QPXVANTOREL)) {
-      ASSERT_TRUE(RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel",
-                                       nullptr, 1));
-    }
+    ASSERT_TRUE(EnsureGeneratorRegistered());
     doc = BaseDocument::Alloc();
     op = BaseObject::Alloc(ID_QPXVANTOREL);
     ASSERT_NE(op, nullptr);

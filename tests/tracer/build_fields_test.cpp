@@ -23,12 +23,6 @@ class CountingSampler : public C4D_Falloff {
   Int32 silentIndex = -1;
 };
 
-FieldLayer* Constant(Float value) {
-  FieldLayer* layer = FieldLayer::Alloc(FLconstant);
-  layer->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, value);
-  return layer;
-}
-
 class FieldWeights : public GeneratorScene {
  protected:
   void SetUp() override {
@@ -75,7 +69,7 @@ TEST_F(FieldWeights, OneLayerIsSampledAtEachEmitter) {
 }
 
 TEST_F(FieldWeights, NegatedSamples) {
-  AddFieldLayer(Constant(0.25));
+  AddFieldLayer(ConstantFieldLayer(0.25));
   bc->SetInt32(NegateFieldSamples, 1);
   EXPECT_DOUBLE_EQ(WeightsAt({Vector()}).fieldWeights[0], -0.25);
   bc->SetInt32(NegateFieldSamples, -7);
@@ -98,7 +92,7 @@ TEST_F(FieldWeights, AnUndeliveredSampleKeepsThePreviousEmittersValue) {
 }
 
 TEST_F(FieldWeights, ABuildStartedDuringAnotherSamplingLeavesTheFieldOut) {
-  AddFieldLayer(Constant(0.25));
+  AddFieldLayer(ConstantFieldLayer(0.25));
   bc->SetInt32(FieldSamplingState, 1);
   const EmitterSet e = WeightsAt({Vector(), Vector(1, 0, 0)});
   EXPECT_EQ(e.fieldWeights[0], 1.0);
@@ -108,7 +102,7 @@ TEST_F(FieldWeights, ABuildStartedDuringAnotherSamplingLeavesTheFieldOut) {
 }
 
 TEST_F(FieldWeights, WithoutEmittersTheFieldIsStillPreSampled) {
-  AddFieldLayer(Constant(0.25));
+  AddFieldLayer(ConstantFieldLayer(0.25));
   MatrixObject* matrix = AddMatrixEmitter();
   matrix->SetDeformMode(false);
   const PathList paths = gen->BuildPaths(op, doc);
@@ -119,7 +113,7 @@ TEST_F(FieldWeights, WithoutEmittersTheFieldIsStillPreSampled) {
 }
 
 TEST_F(FieldWeights, WithoutAFieldLibraryNoFieldApplies) {
-  AddFieldLayer(Constant(0.25));
+  AddFieldLayer(ConstantFieldLayer(0.25));
   EmitterSet e;
   e.positions.Append(Vector());
   FieldListInfo info{1, false};
@@ -182,7 +176,7 @@ TEST(NestedBuild, ASelfReferenceIsCaughtAndCountedUp) {
   EXPECT_EQ(op->GetDataInstance()->GetInt32(FieldSamplingState), 4);
 
   // Without the self-reference the state goes back to 2.
-  FieldLayer* plain = Constant(0.5);
+  FieldLayer* plain = ConstantFieldLayer(0.5);
   FieldList fresh;
   fresh.InsertLayer(plain);
   op->GetDataInstance()->SetData(MultiplierField, GeData(fresh));

@@ -8,10 +8,10 @@
 #include "VantorelParams.h"
 #include "c4d.h"
 
-// Registers the generator with the stand-in host, once per test program.
-inline void EnsureGeneratorRegistered() {
-  if (!FindObjectPlugin(ID_QPXVANTOREL))
-    RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel", nullptr, 1);
+// Registers the generator with the stand-in host, once per test program; false when it could not be registered.
+inline bool EnsureGeneratorRegistered() {
+  return FindObjectPlugin(ID_QPXVANTOREL) ||
+         RegisterObjectPlugin(ID_QPXVANTOREL, "QPX Vantorel", 1164, &QPXVantorel::Alloc, "OQPXVantorel", nullptr, 1);
 }
 
 inline void ExpectVectorNear(const Vector& expected, const Vector& actual, double tolerance = 1e-12) {
@@ -27,18 +27,29 @@ inline void ExpectMatrixNear(const Matrix& expected, const Matrix& actual, doubl
   ExpectVectorNear(expected.v3, actual.v3, tolerance);
 }
 
+// A field layer that answers value everywhere.
+inline FieldLayer* ConstantFieldLayer(Float value) {
+  FieldLayer* layer = FieldLayer::Alloc(FLconstant);
+  layer->GetDataInstance()->SetFloat(FIELDLAYER_VALUE, value);
+  return layer;
+}
+
 class GeneratorScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGeneratorRegistered();
-    doc = BaseDocument::Alloc();
-    op = BaseObject::Alloc(ID_QPXVANTOREL);
-    ASSERT_NE(op, nullptr);
-    doc->InsertObject(op, nullptr);
-    gen = op->GetNodeData<QPXVantorel>();
-    bc = op->GetDataInstance();
+    ASSERT_TRUE(EnsureGeneratorRegistered());
+    Make();
   }
-  void TearDown() override { BaseDocument::Free(doc); }
+  void TearDown() override { Free(); }
+
+  // What a fixture puts around each new generator: its scene and settings.
+  virtual void Furnish() {}
+  // A new document and generator in place of the current ones, for a test that needs a fresh scene in each of
+  // its rounds.
+  void Remake() {
+    Free();
+    Make();
+  }
 
   // A new object of a type placed at mg, at the top of the document or under parent.
   BaseObject* Add(Int32 type, const Matrix& mg = Matrix(), BaseObject* parent = nullptr) {
@@ -76,6 +87,24 @@ class GeneratorScene : public ::testing::Test {
   BaseObject* op = nullptr;
   QPXVantorel* gen = nullptr;
   BaseContainer* bc = nullptr;
+
+ private:
+  // The generator in a new document, made as the host makes it.
+  void Make() {
+    doc = BaseDocument::Alloc();
+    op = BaseObject::Alloc(ID_QPXVANTOREL);
+    ASSERT_NE(op, nullptr);
+    doc->InsertObject(op, nullptr);
+    gen = op->GetNodeData<QPXVantorel>();
+    bc = op->GetDataInstance();
+    Furnish();
+  }
+  void Free() {
+    BaseDocument::Free(doc);
+    op = nullptr;
+    gen = nullptr;
+    bc = nullptr;
+  }
 };
 
 // A placement that is neither axis-aligned nor unscaled nor at the origin.
