@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "collider_queries.h"
 
 namespace {
 
@@ -59,21 +60,17 @@ PolygonObject* Torus(Int32 triangles) {
   return it->second.get();
 }
 
-struct Ray {
-  Vector origin, direction;
-};
-
 // Rays from all around towards points near the torus, with the long reach of a bounce search.
-const std::vector<Ray>& Rays() {
-  static const std::vector<Ray> rays = [] {
-    std::vector<Ray> out;
+const std::vector<QueryRay>& Rays() {
+  static const std::vector<QueryRay> rays = [] {
+    std::vector<QueryRay> out;
     std::mt19937 rng(11);
     std::normal_distribution<Float> g(0.0, 1.0);
     std::uniform_real_distribution<Float> u(-1.0, 1.0);
     for (int i = 0; i < 1024; ++i) {
       const Vector origin = Vector(g(rng), g(rng), g(rng)).GetNormalized() * 400.0;
       const Vector target(u(rng) * 135.0, u(rng) * 35.0, u(rng) * 135.0);
-      out.push_back(Ray{origin, target - origin});
+      out.push_back(QueryRay{origin, target - origin});
     }
     return out;
   }();
@@ -87,17 +84,8 @@ void Query(benchmark::State& state, GeRayCollider::Search search) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->SetSearch(search);
   rc->Init(mesh, false);
-  const auto& rays = Rays();
-  size_t i = 0;
-  Int64 hits = 0;
-  for (auto _ : state) {
-    const Ray& r = rays[i++ % rays.size()];
-    benchmark::DoNotOptimize(rc->Intersect(r.origin, r.direction, kReach, false));
-    hits += rc->GetIntersectionCount();
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunQueries(state, rc, Rays(), kReach);
   state.counters["polygons"] = static_cast<double>(mesh->GetPolygonCount());
-  state.counters["hits/ray"] = static_cast<double>(hits) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   GeRayCollider::Free(rc);
 }
 

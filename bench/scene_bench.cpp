@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "c4d.h"
+#include "collider_queries.h"
 #include "module_loader.h"
 #include "run_command.h"
 #include "scene_build.h"
@@ -175,19 +176,16 @@ void BM_ColliderBuild(benchmark::State& state) {
 // The rays of a bounce chain as the tracer sends them: each from a point on the surface (the last hit pulled back
 // by the generator's default backtrack of 0.1 units), in the mirrored direction turned by a small random angle,
 // with the tracer's reach beyond the length left. Chains start at the emitters' positions and bounce 200 times.
-struct Ray {
-  Vector origin, direction;
-};
 constexpr Float kBacktrack = 0.1, kReach = 100000.0 + 2500.0;
 
-std::vector<Ray> BounceRays(GeRayCollider* rc) {
+std::vector<QueryRay> BounceRays(GeRayCollider* rc) {
   std::mt19937 rng(11);
   std::normal_distribution<Float> g(0.0, 1.0);
-  std::vector<Ray> rays;
+  std::vector<QueryRay> rays;
   for (int chain = 0; chain < 20; ++chain) {
     Vector origin = Vector(g(rng), g(rng), g(rng)) * 200.0, direction = Vector(g(rng), g(rng), g(rng)).GetNormalized();
     for (int bounce = 0; bounce < kBounces; ++bounce) {
-      rays.push_back(Ray{origin, direction});
+      rays.push_back(QueryRay{origin, direction});
       GeRayColResult hit;
       if (!rc->Intersect(origin, direction, kReach, false) || !rc->GetNearestIntersection(&hit)) break;
       origin = hit.hitpos - direction * std::min(kBacktrack, hit.distance);
@@ -202,17 +200,9 @@ std::vector<Ray> BounceRays(GeRayCollider* rc) {
 void BM_ColliderQuery(benchmark::State& state) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->Init(Mesh(), true);
-  const std::vector<Ray> rays = BounceRays(rc);
-  size_t i = 0;
-  Int64 hits = 0;
-  for (auto _ : state) {
-    const Ray& r = rays[i++ % rays.size()];
-    benchmark::DoNotOptimize(rc->Intersect(r.origin, r.direction, kReach, false));
-    hits += rc->GetIntersectionCount();
-  }
-  state.SetItemsProcessed(state.iterations());
+  const std::vector<QueryRay> rays = BounceRays(rc);
+  RunQueries(state, rc, rays, kReach);
   state.counters["rays"] = static_cast<double>(rays.size());
-  state.counters["hits/ray"] = static_cast<double>(hits) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
   GeRayCollider::Free(rc);
 }
 
@@ -220,15 +210,10 @@ void BM_ColliderQuery(benchmark::State& state) {
 void BM_ColliderQueryCompact(benchmark::State& state) {
   GeRayCollider* rc = GeRayCollider::Alloc();
   rc->Init(Mesh(), true);
-  const std::vector<Ray> rays = BounceRays(rc);
+  const std::vector<QueryRay> rays = BounceRays(rc);
   rc->SetSearch(GeRayCollider::Search::CompactHierarchy);
   rc->Init(Mesh(), true);
-  size_t i = 0;
-  for (auto _ : state) {
-    const Ray& r = rays[i++ % rays.size()];
-    benchmark::DoNotOptimize(rc->Intersect(r.origin, r.direction, kReach, false));
-  }
-  state.SetItemsProcessed(state.iterations());
+  RunQueries(state, rc, rays, kReach);
   GeRayCollider::Free(rc);
 }
 

@@ -107,11 +107,12 @@ class SDK_EXPORT GeListNode : public C4DAtom {
   // is no node of the scene.
   GeListNode* GetUp() const { return parent_ && !parent_->headDocument_ ? parent_ : nullptr; }
   GeListNode* GetDown() const { return child_; }
-  GeListNode* GetDownLast() const;
+  GeListNode* GetDownLast() const { return lastChild_; }
   // Takes the node out of its tree; the caller owns it afterwards.
   void Remove();
   void InsertUnder(GeListNode* parent);      // as first child
   void InsertUnderLast(GeListNode* parent);  // as last child
+  // Hanging a node before or after itself leaves it where it is.
   void InsertBefore(GeListNode* other);
   void InsertAfter(GeListNode* other);
   // The document the node lives in, or null.
@@ -136,6 +137,7 @@ class SDK_EXPORT GeListNode : public C4DAtom {
  private:
   GeListNode* parent_ = nullptr;
   GeListNode* child_ = nullptr;
+  GeListNode* lastChild_ = nullptr;  // kept so that hanging a node last takes no walk along the children
   GeListNode* next_ = nullptr;
   GeListNode* pred_ = nullptr;
   NodeData* nodeData_ = nullptr;

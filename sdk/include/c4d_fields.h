@@ -73,17 +73,12 @@ class SDK_EXPORT FieldList : public CustomDataType {
   GeListHead* GetLayersRoot() const { return root_; }
   // The number of layers, nested ones included.
   Int32 GetCount() const;
-  // Hangs a layer last under parent (the top level when null); the list owns it. At the top level this takes
-  // the same time however many layers the list holds.
+  // Hangs a layer last under parent (the top level when null); the list owns it. This takes the same time however
+  // many layers there are.
   void InsertLayer(FieldLayer* layer, FieldLayer* parent = nullptr);
   // Every layer, depth first: a layer, then its children, then the layers after it.
   std::vector<const FieldLayer*> GetLayers() const;
 
  private:
-  // The last top-level layer that InsertLayer hung, so that the next one goes after it without a walk along the
-  // list. Checked before use: a layer that is no longer last at the top level is not taken.
-  FieldLayer* LastTopLayer() const;
-
   GeListHead* root_;
-  FieldLayer* last_ = nullptr;
 };

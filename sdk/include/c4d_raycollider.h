@@ -70,7 +70,7 @@ class SDK_EXPORT GeRayCollider {
   GeRayCollider() = default;
   struct Query;
   // Init's work on a polygon object; throws std::bad_alloc, which Init turns into its answer.
-  Bool Load(PolygonObject* poly);
+  void Load(PolygonObject* poly);
   void SmoothCornerNormals(Float angleLimit);
   // Lists the polygons a hierarchy holds and the frame it is built in; false when there is nothing to hold.
   Bool PrepareFrame();

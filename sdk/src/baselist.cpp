@@ -63,16 +63,11 @@ void GeListNode::FreeNodeData() {
   DeleteMem(d);
 }
 
-GeListNode* GeListNode::GetDownLast() const {
-  GeListNode* c = child_;
-  while (c && c->next_) c = c->next_;
-  return c;
-}
-
 void GeListNode::Remove() {
   if (pred_) pred_->next_ = next_;
   else if (parent_ && parent_->child_ == this) parent_->child_ = next_;
   if (next_) next_->pred_ = pred_;
+  else if (parent_ && parent_->lastChild_ == this) parent_->lastChild_ = pred_;
   parent_ = next_ = pred_ = nullptr;
 }
 
@@ -81,6 +76,7 @@ void GeListNode::InsertUnder(GeListNode* parent) {
   parent_ = parent;
   next_ = parent->child_;
   if (next_) next_->pred_ = this;
+  else parent->lastChild_ = this;
   parent->child_ = this;
 }
 
@@ -91,6 +87,7 @@ void GeListNode::InsertUnderLast(GeListNode* parent) {
 }
 
 void GeListNode::InsertBefore(GeListNode* other) {
+  if (other == this) return;
   Remove();
   parent_ = other->parent_;
   pred_ = other->pred_;
@@ -101,11 +98,13 @@ void GeListNode::InsertBefore(GeListNode* other) {
 }
 
 void GeListNode::InsertAfter(GeListNode* other) {
+  if (other == this) return;
   Remove();
   parent_ = other->parent_;
   pred_ = other;
   next_ = other->next_;
   if (next_) next_->pred_ = this;
+  else if (parent_) parent_->lastChild_ = this;
   other->next_ = this;
 }
 

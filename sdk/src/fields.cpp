@@ -64,13 +64,10 @@ FieldLayer* FieldLayer::GetClone() const {
   try {
     std::unique_ptr<FieldLayer> copy(new FieldLayer(GetType()));
     CopyBaseTo(copy.get());
-    FieldLayer* lastCopy = nullptr;  // children go after the one before, without a walk along the list
     for (const FieldLayer* child = GetDown(); child; child = child->GetNext()) {
       FieldLayer* childCopy = child->GetClone();
       if (!childCopy) return nullptr;
-      if (lastCopy) childCopy->InsertAfter(lastCopy);
-      else childCopy->InsertUnder(copy.get());
-      lastCopy = childCopy;
+      childCopy->InsertUnderLast(copy.get());
     }
     return copy.release();
   } catch (const std::bad_alloc&) {
@@ -121,22 +118,10 @@ FieldList::~FieldList() { GeListHead::Free(root_); }
 
 Int32 FieldList::GetCount() const { return static_cast<Int32>(GetLayers().size()); }
 
-FieldLayer* FieldList::LastTopLayer() const {
-  if (last_ && !last_->GetNext() && last_->GetUp() == root_) return last_;
-  return static_cast<FieldLayer*>(root_->GetLast());
-}
-
 void FieldList::InsertLayer(FieldLayer* layer, FieldLayer* parent) {
   if (!layer) return;
-  if (parent) {
-    layer->InsertUnderLast(parent);
-    return;
-  }
-  FieldLayer* last = LastTopLayer();
-  if (last == layer) return;  // already where it is asked to go
-  if (last) layer->InsertAfter(last);
-  else root_->InsertFirst(layer);
-  last_ = layer;
+  if (parent) layer->InsertUnderLast(parent);
+  else root_->InsertLast(layer);
 }
 
 std::vector<const FieldLayer*> FieldList::GetLayers() const {

@@ -58,4 +58,3 @@ Bool PolygonObject::GetPolygonTranslationMap(Int32& ngoncnt, Int32*& polymap) co
   polymap = map;
   return true;
 }
-

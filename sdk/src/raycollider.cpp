@@ -14,14 +14,14 @@
 namespace {
 
 // One Embree device for the whole process, made on first use (thread-safe) and released when the process ends.
-// Null when Embree cannot run here; the colliders then scan.
+// Null when Embree cannot run here; the colliders then build their own compact hierarchy.
 RTCDevice SharedDevice() {
   struct Holder {
     RTCDevice device = NewDevice();
     static RTCDevice NewDevice() {
       RTCDevice d = rtcNewDevice("verbose=0");
       // The device's memory counts against the host's memory budget; past its limit a build fails and the
-      // collider scans instead.
+      // collider builds its compact hierarchy instead.
       if (d)
         rtcSetDeviceMemoryMonitorFunction(
             d,
@@ -179,7 +179,8 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   };
   if (!poly) return empty();
   try {
-    return Load(poly);
+    Load(poly);
+    return true;
   } catch (const std::bad_alloc&) {
     // Without the memory for its copy of the polygons the collider has nothing to hit.
     ReleaseHierarchy();
@@ -187,7 +188,7 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   }
 }
 
-Bool GeRayCollider::Load(PolygonObject* poly) {
+void GeRayCollider::Load(PolygonObject* poly) {
   const Float inf = std::numeric_limits<Float>::infinity();
   boxMin_ = Vector(inf);
   boxMax_ = Vector(-inf);
@@ -216,9 +217,8 @@ Bool GeRayCollider::Load(PolygonObject* poly) {
     SmoothCornerNormals(smoothing->GetEffectiveAngleLimit());
   const bool wantsHierarchy = search_ == Search::Hierarchy || search_ == Search::CompactHierarchy ||
                               (search_ == Search::Automatic && hittableCount >= kHierarchyMinPolygons);
-  if (wantsHierarchy && !PrepareFrame()) return true;  // nothing that a hierarchy could hold
-  if (wantsHierarchy && (search_ == Search::CompactHierarchy || !BuildHierarchy())) BuildCompactHierarchy();
-  return true;
+  if (!wantsHierarchy || !PrepareFrame()) return;  // PrepareFrame: false when there is nothing to hold
+  if (search_ == Search::CompactHierarchy || !BuildHierarchy()) BuildCompactHierarchy();
 }
 
 Bool GeRayCollider::PrepareFrame() {
@@ -499,16 +499,16 @@ void GeRayCollider::SearchCompactHierarchy(Query& q) const {
   int depth = 0;
   stack[depth++] = 0;
   while (depth > 0) {
-    const CompactNode& node = nodes_[static_cast<size_t>(stack[--depth])];
+    const Int32 index = stack[--depth];
+    const CompactNode& node = nodes_[static_cast<size_t>(index)];
     if (!ray.Touches(node.lo, node.hi)) continue;
     if (node.count > 0) {
       for (Int32 i = node.first; i < node.first + node.count; ++i)
         TestPolygon(static_cast<size_t>(hierarchyPolys_[static_cast<size_t>(i)]), q);
       continue;
     }
-    const auto self = static_cast<Int32>(&node - nodes_.data());
     stack[depth++] = node.first;  // the second child
-    stack[depth++] = self + 1;    // the first child, next
+    stack[depth++] = index + 1;   // the first child, next
   }
 }
 

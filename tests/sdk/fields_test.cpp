@@ -207,6 +207,22 @@ TEST(FieldList, InsertingFollowsLayersHungAtTheHead) {
   EXPECT_EQ(order[2], c);
 }
 
+// The last layer freed (which takes it out of the list) leaves nothing behind that the next insert would use.
+TEST(FieldList, InsertingAfterTheLastLayerWasFreed) {
+  FieldList list;
+  FieldLayer* a = FieldLayer::Alloc(FLconstant);
+  FieldLayer* b = FieldLayer::Alloc(FLlinear);
+  FieldLayer* c = FieldLayer::Alloc(FLspherical);
+  list.InsertLayer(a);
+  list.InsertLayer(b);
+  FieldLayer::Free(b);
+  list.InsertLayer(c);
+  const std::vector<const FieldLayer*> order = list.GetLayers();
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_EQ(order[0], a);
+  EXPECT_EQ(order[1], c);
+}
+
 TEST(FieldList, AllocationCanFail) {
   SetAllocationFailure(0);
   FieldList* list = FieldList::Alloc();

@@ -1,6 +1,9 @@
 // The stand-in host's containers, links, object tree, caches and copies.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "c4d.h"
 
 namespace {
@@ -100,6 +103,46 @@ TEST(Objects, ClonesWithAndWithoutChildren) {
   BaseObject::Free(full);
   BaseObject::Free(alone);
   BaseObject::Free(root);
+}
+
+// A list's last node follows every way of hanging, moving and freeing nodes; a node hung last again stays.
+TEST(Lists, TheLastNodeFollowsEveryChange) {
+  GeListHead* head = GeListHead::Alloc();
+  BaseObject* a = BaseObject::Alloc(Onull);
+  BaseObject* b = BaseObject::Alloc(Onull);
+  BaseObject* c = BaseObject::Alloc(Onull);
+  BaseObject* d = BaseObject::Alloc(Onull);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<BaseObject*> order;
+  };
+  const Step steps[] = {
+      {"first hung last", [&] { head->InsertLast(a); }, {a}},
+      {"hung first", [&] { head->InsertFirst(b); }, {b, a}},
+      {"hung after the last", [&] { c->InsertAfter(a); }, {b, a, c}},
+      {"hung before the last", [&] { d->InsertBefore(c); }, {b, a, d, c}},
+      {"the last hung last again", [&] { head->InsertLast(c); }, {b, a, d, c}},
+      {"the last taken out", [&] { c->Remove(); }, {b, a, d}},
+      {"the first moved last", [&] { head->InsertLast(b); }, {a, d, b}},
+      {"the last moved first", [&] { head->InsertFirst(b); }, {b, a, d}},
+      {"the last freed", [&] { BaseObject::Free(d); }, {b, a}},
+      {"a node hung after itself", [&] { a->InsertAfter(a); }, {b, a}},
+      {"a node hung before itself", [&] { b->InsertBefore(b); }, {b, a}},
+      {"all taken out", [&] { a->Remove(); b->Remove(); }, {}},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    std::vector<BaseObject*> order;
+    for (GeListNode* n = head->GetFirst(); n && order.size() <= step.order.size(); n = n->GetNext())
+      order.push_back(static_cast<BaseObject*>(n));
+    EXPECT_EQ(order, step.order) << step.what;
+    EXPECT_EQ(head->GetLast(), step.order.empty() ? nullptr : step.order.back()) << step.what;
+  }
+  BaseObject::Free(a);
+  BaseObject::Free(b);
+  BaseObject::Free(c);
+  GeListHead::Free(head);
 }
 
 TEST(Documents, TimeAndFrameRateAsParameters) {
