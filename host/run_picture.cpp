@@ -659,7 +659,7 @@ void DrawSwatch(cairo_t* cr, const LegendRow& row, double sy) {
     case LegendRow::Swatch::DashedLine:
     case LegendRow::Swatch::Dot:
       Cased(cr, row.color, kLegendPaper, [&](double grow) { line(row.width + 2 * grow, dashed); });
-      // The start of a short path.
+      // A start mark shows as the start of a short path: the line with its dot.
       if (row.swatch == LegendRow::Swatch::Dot) Dot(cr, x0, sy, kStartDotRadius, row.color, kLegendPaper);
       break;
   }
