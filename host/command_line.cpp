@@ -66,8 +66,7 @@ bool ParseByteSize(const std::string& text, Int64& bytes) {
     default: break;
   }
   if (shift != 0) digits.pop_back();
-  if (digits.empty() || digits[0] == '-') return false;
-  Int64 n = 0;
+  Int64 n = 0;  // from 1: no sign, no empty count
   if (!ParseWholeNumber(digits, 1, std::numeric_limits<Int64>::max() >> shift, n)) return false;
   bytes = n << shift;
   return true;
@@ -125,6 +124,7 @@ std::string Shown(const std::string& value) { return EscapeControls(Excerpt(valu
 
 // Names of what each command line may hold, for the messages that point the user to them.
 const char* const kCommands = "start, describe or run";
+bool IsCommand(const std::string& name) { return name == "start" || name == "describe" || name == "run"; }
 
 bool HostVersion(const std::string& text, Int32& value, std::ostream& err) {
   if (text.empty()) return true;
@@ -218,9 +218,7 @@ int RefuseParse(const CLI::ParseError& e, CLI::App& command, std::ostream& err) 
   // CLI11's own words may hold what was typed: cut like any other quoted text.
   return Refuse(err, command.get_name() + ": " + Excerpt(e.what(), 3 * kMessageExcerpt));
 }
-}  // namespace
 
-namespace {
 // "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does.
 int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
   if (argc == 2) {
@@ -228,7 +226,7 @@ int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out
     return 0;
   }
   const std::string command = argv[2];
-  if (command != "start" && command != "describe" && command != "run")
+  if (!IsCommand(command))
     return Refuse(err, "help: unknown command " + Shown(command) + " (the commands are " + kCommands + ")");
   if (argc > 3) return Refuse(err, "help takes one command, also got " + Shown(argv[3]));
   const char* const asked[] = {argv[0], argv[2], "--help"};
@@ -242,7 +240,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
     return Refuse(err, std::string("no command: give ") + kCommands + " (vantorel-host --help shows their options)");
   const std::string first = argv[1];
   if (first == "help") return Help(argc, argv, line, out, err);
-  if (first != "start" && first != "describe" && first != "run" && first != "-h" && first != "--help")
+  if (!IsCommand(first) && first != "-h" && first != "--help")
     return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
                            "; vantorel-host --help shows their options)");
   if (const int status = RefuseFlagValues(argc, argv, err); status >= 0) return status;

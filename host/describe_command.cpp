@@ -8,10 +8,9 @@
 #include "message_text.h"
 #include "module_loader.h"
 #include "run_command.h"
+#include "scene_build.h"
 
 namespace {
-constexpr Int32 ID_GENERATOR = 1056134;
-
 const char* KindName(Int32 dtype) {
   switch (dtype) {
     case DTYPE_GROUP: return "group";
@@ -34,9 +33,7 @@ std::string Label(const String& text) { return "\"" + EscapeControls(text.GetStd
 
 // The values that a choice entry offers, one line each under the entry: "value 6 "Object (Z+)"".
 void PrintChoices(const BaseContainer& settings, int level, std::ostream& out) {
-  const GeData* cycle = settings.GetDataPointer(DESC_CYCLE);
-  if (!cycle) return;
-  const BaseContainer* choices = cycle->GetContainer();
+  const BaseContainer* choices = settings.GetContainerInstance(DESC_CYCLE);
   if (!choices) return;
   for (Int32 i = 0; i < choices->GetCount(); ++i) {
     const Int32 value = choices->GetIndexId(i);
@@ -53,7 +50,7 @@ void Print(const Description& d, GeListNode* node, std::ostream& out) {
     const Int32 parent = e.parent.GetDepth() > 0 ? e.parent.GetFirstId() : 0;
     const auto up = depth.find(parent);
     const int level = up == depth.end() ? 0 : up->second + 1;
-    const bool tab = parent == ID_GENERATOR;
+    const bool tab = parent == kGeneratorPluginId;
     if (e.id[0].dtype == DTYPE_GROUP) depth[id] = level;
     out << std::string(static_cast<size_t>(level) * 2, ' ') << (tab ? "tab" : KindName(e.id[0].dtype)) << " " << id;
     if (const GeData* name = e.settings.GetDataPointer(DESC_NAME)) out << " " << Label(name->GetString());
@@ -76,10 +73,9 @@ void AddDescribed(BaseObject* op, std::map<Int32, DescriptionEntry>& entries,
       const DescriptionEntry& e = d->GetEntry(i);
       const Int32 id = e.id.GetFirstId();
       entries.emplace(id, e);
-      const GeData* cycle = e.settings.GetDataPointer(DESC_CYCLE);
-      if (!choices || !cycle || !cycle->GetContainer()) continue;
-      for (Int32 k = 0; k < cycle->GetContainer()->GetCount(); ++k)
-        choices->emplace_back(id, cycle->GetContainer()->GetIndexId(k));
+      const BaseContainer* cycle = e.settings.GetContainerInstance(DESC_CYCLE);
+      if (!choices || !cycle) continue;
+      for (Int32 k = 0; k < cycle->GetCount(); ++k) choices->emplace_back(id, cycle->GetIndexId(k));
     }
   }
   Description::Free(d);
@@ -131,7 +127,7 @@ int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream&
     module.End();
     return 3;
   }
-  if (init != 1 || module.Start() != 1 || !FindObjectPlugin(ID_GENERATOR)) {
+  if (init != 1 || module.Start() != 1 || !FindObjectPlugin(kGeneratorPluginId)) {
     err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version " << hostVersion
         << "\n";
     module.End();
@@ -141,7 +137,7 @@ int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream&
   int status = 0;
   {
     BaseDocument* doc = BaseDocument::Alloc();
-    BaseObject* op = BaseObject::Alloc(ID_GENERATOR);
+    BaseObject* op = BaseObject::Alloc(kGeneratorPluginId);
     if (!op) {
       err << "vantorel-host: the generator could not be created\n";
       status = 2;

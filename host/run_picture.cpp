@@ -201,8 +201,9 @@ struct Thinning {
   bool Keeps(Int64 place) const { return place % stride == 0; }
   // The first place at or after `from` that is kept.
   Int64 NextKept(Int64 from) const { return (from + stride - 1) / stride * stride; }
+  // Whether any of the places from `first` up to `end` (not included) is kept.
+  bool KeepsAny(Int64 first, Int64 end) const { return NextKept(first) < end; }
 };
-
 
 struct Drawing {
   cairo_t* cr;
@@ -354,44 +355,42 @@ bool Faint(const Vector& color, const Vector& paper) {
   return std::max(a, b) / std::min(a, b) < kMinContrast;
 }
 
-// Strokes what `add` puts into the drawing, in the colour and width given; a colour faint on the picture's paper is
-// cased in a darker one first.
+// Draws a mark in its colour by `draw(grow)`; a colour faint on the paper is first drawn in the casing colour,
+// grown by the casing's width on each side, so that it shows as a dark edge around the mark.
+template <class Draw>
+void Cased(cairo_t* cr, const Vector& color, const Vector& paper, Draw&& draw) {
+  if (Faint(color, paper)) {
+    SetColor(cr, kCasingColor);
+    draw(kCasing);
+  }
+  SetColor(cr, color);
+  draw(0.0);
+}
+
+// Strokes what `add` puts into the drawing, in the colour and width given, cased when faint on the paper.
 template <class Add>
 void Stroke(Drawing& d, const Vector& color, double width, Add&& add) {
-  if (Faint(color, kPaper)) {
-    d.SetWidth(width + 2 * kCasing);
-    SetColor(d.cr, kCasingColor);
+  Cased(d.cr, color, kPaper, [&](double grow) {
+    d.SetWidth(width + 2 * grow);
     add();
     d.Flush();
-  }
-  d.SetWidth(width);
-  SetColor(d.cr, color);
-  add();
-  d.Flush();
+  });
 }
 
 // A filled dot (the start of a path) or square (a guide point) centred at (x, y), cased when faint on the paper.
 void Dot(cairo_t* cr, double x, double y, double radius, const Vector& color, const Vector& paper) {
-  cairo_new_path(cr);
-  if (Faint(color, paper)) {
-    SetColor(cr, kCasingColor);
-    cairo_arc(cr, x, y, radius + kCasing, 0, 2 * PI);
+  Cased(cr, color, paper, [&](double grow) {
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, radius + grow, 0, 2 * PI);
     cairo_fill(cr);
-  }
-  SetColor(cr, color);
-  cairo_arc(cr, x, y, radius, 0, 2 * PI);
-  cairo_fill(cr);
+  });
 }
 void Square(cairo_t* cr, double x, double y, double size, const Vector& color, const Vector& paper) {
-  cairo_new_path(cr);
-  if (Faint(color, paper)) {
-    SetColor(cr, kCasingColor);
-    cairo_rectangle(cr, x - size * 0.5 - kCasing, y - size * 0.5 - kCasing, size + 2 * kCasing, size + 2 * kCasing);
+  Cased(cr, color, paper, [&](double grow) {
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x - size * 0.5 - grow, y - size * 0.5 - grow, size + 2 * grow, size + 2 * grow);
     cairo_fill(cr);
-  }
-  SetColor(cr, color);
-  cairo_rectangle(cr, x - size * 0.5, y - size * 0.5, size, size);
-  cairo_fill(cr);
+  });
 }
 
 // 6000000 as "6,000,000".
@@ -619,20 +618,22 @@ LaidOutLegend LayOutLegend(cairo_t* cr, const std::string& title, const std::vec
   y += 6;
   const double rowX = kLegendX + kSwatchWidth, rowWidth = kLegendTextWidth - kSwatchWidth;
   const double lastBaseline = kLegendBottom - 14;
+  // A row's lines one below the other, then the room to the next row.
+  auto placeRow = [&](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) place(line, rowX, y, kRowSize), y += kWrapHeight;
+    y += kRowHeight - kWrapHeight;
+  };
   for (size_t r = 0; r < rows.size(); ++r) {
     const std::vector<std::string> lines = Wrap(cr, rows[r].text, rowWidth);
     const double end = y + kWrapHeight * (lines.size() - 1);
     // The last line left must hold the count of the rows not shown, unless this is the last row.
     if (end > lastBaseline || (r + 1 < rows.size() && end + kRowHeight > lastBaseline)) {
       const size_t rest = rows.size() - r;
-      for (const std::string& line : Wrap(cr, "... and " + Grouped(static_cast<Int64>(rest)) + " more rows", rowWidth))
-        place(line, rowX, y, kRowSize), y += kWrapHeight;
-      y += kRowHeight - kWrapHeight;
+      placeRow(Wrap(cr, "... and " + Grouped(static_cast<Int64>(rest)) + " more rows", rowWidth));
       break;
     }
     out.swatches.emplace_back(&rows[r], y - 4);
-    for (const std::string& line : lines) place(line, rowX, y, kRowSize), y += kWrapHeight;
-    y += kRowHeight - kWrapHeight;
+    placeRow(lines);
   }
   const double last = out.lines.back().baseline;
   out.box = {kLegendX - kLegendPad, kMargin - kLegendPad, kLegendX + kLegendTextWidth + kLegendPad, last + 14};
@@ -650,22 +651,16 @@ void DrawSwatch(cairo_t* cr, const LegendRow& row, double sy) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0.0);
   };
-  const bool faint = Faint(row.color, kLegendPaper);
+  const bool dashed = row.swatch == LegendRow::Swatch::DashedLine;
   switch (row.swatch) {
     case LegendRow::Swatch::None: break;
+    case LegendRow::Swatch::Square: Square(cr, (x0 + x1) * 0.5, sy, kHandleSize, row.color, kLegendPaper); break;
     case LegendRow::Swatch::Line:
     case LegendRow::Swatch::DashedLine:
-      if (faint) SetColor(cr, kCasingColor), line(row.width + 2 * kCasing, row.swatch == LegendRow::Swatch::DashedLine);
-      SetColor(cr, row.color);
-      line(row.width, row.swatch == LegendRow::Swatch::DashedLine);
-      break;
-    case LegendRow::Swatch::Square: Square(cr, (x0 + x1) * 0.5, sy, kHandleSize, row.color, kLegendPaper); break;
     case LegendRow::Swatch::Dot:
-      // The start of a short path.
-      if (faint) SetColor(cr, kCasingColor), line(row.width + 2 * kCasing, false);
-      SetColor(cr, row.color);
-      line(row.width, false);
-      Dot(cr, x0, sy, kStartDotRadius, row.color, kLegendPaper);
+      Cased(cr, row.color, kLegendPaper, [&](double grow) { line(row.width + 2 * grow, dashed); });
+      // A start mark shows as the start of a short path: the line with its dot.
+      if (row.swatch == LegendRow::Swatch::Dot) Dot(cr, x0, sy, kStartDotRadius, row.color, kLegendPaper);
       break;
   }
 }
@@ -744,7 +739,7 @@ void DrawSceneSplines(Drawing& d, const FrameResult& frame, const Thinning& thin
     const std::span<const Vector> spline = frame.scene.splines[i];
     const Int64 first = piece;
     piece += PieceCount(spline.size());
-    if (thinning.NextKept(first) >= piece) continue;
+    if (!thinning.KeepsAny(first, piece)) continue;
     d.Pieces(spline, first, thinning);
     d.Flush();
   }
@@ -755,17 +750,14 @@ void DrawSceneSplines(Drawing& d, const FrameResult& frame, const Thinning& thin
 // Start dots of one colour, filled at once.
 void Dots(cairo_t* cr, const std::vector<std::pair<double, double>>& at, const Vector& color) {
   if (at.empty()) return;
-  auto fill = [&](double radius) {
+  Cased(cr, color, kPaper, [&](double grow) {
     cairo_new_path(cr);
     for (const auto& [x, y] : at) {
       cairo_new_sub_path(cr);
-      cairo_arc(cr, x, y, radius, 0, 2 * PI);
+      cairo_arc(cr, x, y, kStartDotRadius + grow, 0, 2 * PI);
     }
     cairo_fill(cr);
-  };
-  if (Faint(color, kPaper)) SetColor(cr, kCasingColor), fill(kStartDotRadius + kCasing);
-  SetColor(cr, color);
-  fill(kStartDotRadius);
+  });
 }
 
 void DrawPaths(Drawing& d, const Contents& contents) {
@@ -780,13 +772,8 @@ void DrawPaths(Drawing& d, const Contents& contents) {
     size_t end = i + 1;
     while (end < run.size() && run[end]->color == run[i]->color) ++end;
     const Int64 first = piece;
-    Int64 kept = 0;
-    for (size_t k = i; k < end; ++k) {
-      const Int64 from = piece;
-      piece += PieceCount(run[k]->points.size());
-      kept += contents.paths.NextKept(from) < piece;
-    }
-    if (kept > 0)
+    for (size_t k = i; k < end; ++k) piece += PieceCount(run[k]->points.size());
+    if (contents.paths.KeepsAny(first, piece))
       Stroke(d, run[i]->color, 2.0, [&] {
         Int64 at = first;
         for (size_t k = i; k < end; ++k) {
@@ -822,7 +809,7 @@ void DrawGuides(Drawing& d, const Contents& contents) {
       size_t end = i + 1;
       while (end < guides.size() && guides[end].kind == GuideMark::Kind::Line && guides[end].color == m.color) ++end;
       const Int64 first = mark;
-      if (contents.guides.NextKept(first) < first + static_cast<Int64>(end - i))
+      if (contents.guides.KeepsAny(first, first + static_cast<Int64>(end - i)))
         Stroke(d, m.color, 1.5, [&] {
           for (size_t k = i; k < end; ++k)
             if (contents.guides.Keeps(first + static_cast<Int64>(k - i))) {
@@ -855,6 +842,15 @@ void Paint(cairo_t* cr, const FrameResult& frame, const Contents& contents, View
   DrawGuides(d, contents);
   DrawLegend(cr, frame, contents, view);
 }
+
+// Whether the drawing library drew the picture named; running out of memory is thrown, any other fault is named
+// in error.
+bool Drawn(cairo_status_t status, const char* picture, std::string& error) {
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  if (status == CAIRO_STATUS_SUCCESS) return true;
+  error = std::string("cannot draw the ") + picture + " picture: " + cairo_status_to_string(status);
+  return false;
+}
 }  // namespace
 
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error) {
@@ -872,11 +868,7 @@ bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::s
     if (status == CAIRO_STATUS_SUCCESS)
       status = cairo_surface_write_to_png_stream(image.get(), AppendToString, &picture.png);
   }
-  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = std::string("cannot draw the PNG picture: ") + cairo_status_to_string(status);
-    return false;
-  }
+  if (!Drawn(status, "PNG", error)) return false;
   {
     CairoSurface svg(cairo_svg_surface_create_for_stream(AppendToString, &picture.svg, kWidth, kHeight));
     {
@@ -887,12 +879,7 @@ bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::s
     cairo_surface_finish(svg.get());
     if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(svg.get());
   }
-  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    error = std::string("cannot draw the SVG picture: ") + cairo_status_to_string(status);
-    return false;
-  }
-  return true;
+  return Drawn(status, "SVG", error);
 }
 
 std::vector<std::string> LegendText(const FrameResult& frame) {

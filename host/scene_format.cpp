@@ -362,7 +362,7 @@ class Reader {
   void LoadObj(const std::string& name, const std::string& place, SceneObject& so) {
     std::filesystem::path path(name);
     if (path.is_relative()) path = std::filesystem::path(baseDir_) / path;
-    const std::string shown = Excerpt(path.lexically_normal().string(), 4 * kExcerpt);
+    const std::string shown = PathForMessage(path.lexically_normal().string());
     const std::string field = "field \"obj\": ";
     std::string text, why;
     switch (ReadWholeFile(path.string(), kMaxObjBytes - objBytes_, text, why)) {
@@ -772,11 +772,6 @@ FileRead ReadWholeFile(const std::string& path, Int64 most, std::string& text, s
     }
     if (got == 0) break;
     used += static_cast<size_t>(got);
-  }
-  if (static_cast<Int64>(used) > most) {
-    why = "more than " + std::to_string(most);
-    text.clear();
-    return FileRead::TooLarge;
   }
   text.resize(used);
   return FileRead::Ok;

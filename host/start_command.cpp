@@ -4,11 +4,11 @@
 #include "message_text.h"
 #include "module_loader.h"
 #include "run_command.h"
+#include "scene_build.h"
 
 namespace {
 constexpr Int32 ID_WORLD_PREFS = 1057196;
 constexpr Int32 ID_PREF_HIDE_IN_MENU = 2000;
-constexpr Int32 ID_GENERATOR = 1056134;
 }  // namespace
 
 int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) {
@@ -50,7 +50,7 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   for (size_t i = pluginsBefore; i < plugins.size(); ++i) {
     out << "registered " << plugins[i].id << " " << QuoteForMessage(plugins[i].name.GetStd()) << " info "
         << plugins[i].info << "\n";
-    generator = generator || plugins[i].id == ID_GENERATOR;
+    generator = generator || plugins[i].id == kGeneratorPluginId;
   }
   // A module that serves the version but offers nothing on it is of no use to the host, as for describe and run.
   if (!generator) {

@@ -28,13 +28,17 @@ struct Row {
   int line = 0;
 };
 
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
 std::vector<std::string> Cells(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
   for (size_t i = 1; i < line.size(); ++i) {
     if (line[i] == '|') {
-      const size_t a = cell.find_first_not_of(' '), b = cell.find_last_not_of(' ');
-      cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+      cells.push_back(Trim(cell));
       cell.clear();
     } else {
       cell += line[i];
@@ -70,11 +74,6 @@ std::vector<Row> ParameterRows(const std::string& markdown) {
   return rows;
 }
 
-std::string Trim(const std::string& s) {
-  const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
-  return a == std::string::npos ? "" : s.substr(a, b - a + 1);
-}
-
 // The type word of a parameter as the tables write it (before any unit after a comma).
 std::string TypeWord(ParamKind kind, bool choice) {
   switch (kind) {
@@ -95,12 +94,11 @@ std::string TypeWord(ParamKind kind, bool choice) {
 // The choice values of an entry as "V "LABEL"" pieces, labels without their padding.
 std::vector<std::string> Choices(const BaseContainer& settings) {
   std::vector<std::string> out;
-  const GeData* cycle = settings.GetDataPointer(DESC_CYCLE);
-  if (!cycle || !cycle->GetContainer()) return out;
-  const BaseContainer& c = *cycle->GetContainer();
-  for (Int32 i = 0; i < c.GetCount(); ++i) {
-    const Int32 value = c.GetIndexId(i);
-    out.push_back(std::to_string(value) + " \"" + Trim(c.GetData(value).GetString().GetStd()) + "\"");
+  const BaseContainer* c = settings.GetContainerInstance(DESC_CYCLE);
+  if (!c) return out;
+  for (Int32 i = 0; i < c->GetCount(); ++i) {
+    const Int32 value = c->GetIndexId(i);
+    out.push_back(std::to_string(value) + " \"" + Trim(c->GetData(value).GetString().GetStd()) + "\"");
   }
   return out;
 }
@@ -152,15 +150,13 @@ void ExpectStartValue(const GeneratorParam& p, const nlohmann::json& v, const Ba
       break;
     case ParamKind::ObjectList: {
       EXPECT_EQ(v, nlohmann::json::array());
-      const GeData* d = bc.GetDataPointer(p.id);
-      auto* list = d ? static_cast<InExcludeData*>(d->GetCustomDataType(ID_INEXCLUDE_DATATYPE)) : nullptr;
+      const auto* list = static_cast<const InExcludeData*>(bc.GetCustomDataType(p.id, ID_INEXCLUDE_DATATYPE));
       EXPECT_TRUE(!list || list->GetObjectCount() == 0);
       break;
     }
     case ParamKind::FieldList: {
       EXPECT_EQ(v, nlohmann::json::array());
-      const GeData* d = bc.GetDataPointer(p.id);
-      auto* list = d ? static_cast<FieldList*>(d->GetCustomDataType(ID_FIELDLIST_DATATYPE)) : nullptr;
+      const auto* list = static_cast<const FieldList*>(bc.GetCustomDataType(p.id, ID_FIELDLIST_DATATYPE));
       EXPECT_TRUE(!list || list->GetCount() == 0);
       break;
     }

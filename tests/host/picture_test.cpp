@@ -201,6 +201,16 @@ Pixels DecodePng(const std::string& png) {
   return pixels;
 }
 
+// Draws the frame and decodes its PNG picture; a picture that cannot be drawn fails the test and has no pixels.
+Pixels DrawnPng(const FrameResult& frame, ViewKind view, Picture* drawn = nullptr) {
+  Picture picture;
+  std::string error;
+  EXPECT_TRUE(DrawFrame(frame, view, picture, error)) << error;
+  Pixels pixels = DecodePng(picture.png);
+  if (drawn) *drawn = std::move(picture);
+  return pixels;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
@@ -228,9 +238,7 @@ TEST_F(PictureTest, EveryPieceOfALongPathIsDrawn) {
     points.emplace_back(row % 2 ? 0.0 : 1000.0, y, 0.0);
   }
   Picture picture;
-  std::string error;
-  ASSERT_TRUE(DrawFrame(PathFrame(points), ViewKind::Front, picture, error)) << error;
-  const Pixels px = DecodePng(picture.png);
+  const Pixels px = DrawnPng(PathFrame(points), ViewKind::Front, &picture);
   ASSERT_GT(px.width, 0);
   // Down the column that crosses the most lines, each row is one run of ink.
   int most = 0;
@@ -250,12 +258,10 @@ TEST_F(PictureTest, PointsCloserThanAPixelAreLeftOutOfTheDrawing) {
   std::vector<Vector> points;
   for (Int32 i = 0; i < 50000; ++i) points.emplace_back(i * 0.02, 0.0, 0.0);
   Picture picture;
-  std::string error;
-  ASSERT_TRUE(DrawFrame(PathFrame(points), ViewKind::Front, picture, error)) << error;
+  const Pixels px = DrawnPng(PathFrame(points), ViewKind::Front, &picture);
+  ASSERT_GT(px.width, 0);
   EXPECT_LT(SvgPieces(picture.svg, "2"), 5000u);
   // The line is still drawn from end to end.
-  const Pixels px = DecodePng(picture.png);
-  ASSERT_GT(px.width, 0);
   int longest = 0;
   for (int y = 0; y < px.height; ++y) {
     int run = 0;
@@ -447,10 +453,7 @@ TEST_F(PictureTest, RowsBeyondThePicturesBottomAreCounted) {
 TEST_F(PictureTest, NoInkRunsPastTheLegendsBoxToThePicturesEdge) {
   for (const LegendCase& c : LegendCases()) {
     SCOPED_TRACE(c.what);
-    Picture picture;
-    std::string error;
-    ASSERT_TRUE(DrawFrame(c.frame, ViewKind::Front, picture, error)) << error;
-    const Pixels px = DecodePng(picture.png);
+    const Pixels px = DrawnPng(c.frame, ViewKind::Front);
     ASSERT_GT(px.width, 0);
     const TextBox box = PlaceLegend(c.frame, ViewKind::Front).box;
     int inked = 0;
@@ -506,10 +509,7 @@ std::vector<FaintCase> FaintCases() {
 TEST_F(PictureTest, AColourFaintOnItsPaperGetsADarkCasingInThePictureAndTheLegend) {
   for (const FaintCase& c : FaintCases()) {
     SCOPED_TRACE(c.what);
-    Picture picture;
-    std::string error;
-    ASSERT_TRUE(DrawFrame(c.frame, ViewKind::Front, picture, error)) << error;
-    const Pixels px = DecodePng(picture.png);
+    const Pixels px = DrawnPng(c.frame, ViewKind::Front);
     ASSERT_GT(px.width, 0);
     const LegendPlacement legend = PlaceLegend(c.frame, ViewKind::Front);
     // The drawing area, left of the legend, holds nothing dark but the casing.

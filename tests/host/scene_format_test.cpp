@@ -6,6 +6,7 @@
 
 #include "generator_params.h"
 #include "host_test_support.h"
+#include "message_text.h"
 #include "scene_format.h"
 #include "VantorelParams.h"
 
@@ -314,6 +315,8 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
   std::string escapes, shownEscapes;
   for (int i = 0; i < 100; ++i) escapes += "\\u001b";
   for (int i = 0; i < 10; ++i) shownEscapes += "\\u001b";
+  std::string deepPath;  // 510 bytes of folders
+  for (int i = 0; i < 10; ++i) deepPath += std::string(50, 'd') + "/";
   struct Case {
     std::string text, file, wanted;
   } cases[] = {
@@ -344,6 +347,9 @@ TEST(SceneFormatTest, MessagesQuoteOutsideTextCutAndEscaped) {
       // The file's own name: escaped, and cut in the middle when long.
       {R"({"objects": [}]})", "sc\x1b" "ene.json", "sc\\x1Bene.json:1:14: malformed JSON"},
       {R"({"objects": 1})", std::string(1000, 'd') + "/scene.json", std::string(80, 'd') + "...d"},
+      // An OBJ file's path as every path: its end, where the file's own name stands, is kept.
+      {R"({"objects": [{"name": "P", "type": "polygon", "obj": ")" + deepPath + R"(missing.obj"}]})", "scene.json",
+       "cannot read OBJ file " + PathForMessage(deepPath + "missing.obj") + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 80));
