@@ -49,6 +49,36 @@ TEST(BounceHit, AMoveExactlyBacktrackLongIsTaken) {
   }
 }
 
+TEST(BounceHit, AMoveExactlyBacktrackLongEndsARunOfShortMoves) {
+  // Two bounces by hand between a floor at y = 0 and a ceiling at y = 1.4, with Backtrack 0.5 and two short
+  // moves in a row ending the path. One short move went before. The first bounce, straight down from y = 1, moves
+  // exactly 0.5 (exact in binary) and so starts the count of short moves anew; the second, up to the ceiling,
+  // moves 0.4: a short move, the first of a new run, so the path goes on.
+  Tracer t;
+  t.bc.SetFloat(vantorel::Backtrack, 0.5);
+  t.colliders.Add(Floor());
+  t.colliders.Add(MakePlane(Vector(0, 1.4, 0), kDown));
+  QPXVantorel::PathTrace trace;
+  trace.path.Append(Vector(-1, 1, 0));
+  trace.path.Append(Vector(0, 1, 0));
+  trace.remainingLength = 10.0;
+  trace.travelDirection = kDown;
+  trace.rayOrigin = trace.lastAppendedPoint = Vector(0, 1, 0);
+  t.vantorel.lastCandidatePoint = t.vantorel.lastCandidatePointWorld = Vector(0, 1, 0);
+  t.vantorel.shortMoveCount = 1;
+  QPXVantorel::BounceInputs inputs;
+  inputs.backtrackThreshold = 0.5;
+  inputs.bounceThresholdCount = 2;
+  const TraceParameters parameters = ReadTraceParameters(t.bc);
+  ASSERT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, parameters, t.seeds));
+  ASSERT_EQ(trace.path.GetCount(), 3);
+  ExpectNear(trace.path[2], Vector(0, 0.5, 0));
+  ExpectNear(trace.travelDirection, kUp);
+  EXPECT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, parameters, t.seeds))
+      << "the short move after it ended the path";
+  EXPECT_EQ(trace.path.GetCount(), 3);
+}
+
 TEST(BounceHit, RejectedFirstMoveSpendsOneCount) {
   // Between floor and ceiling of the room, 0.05 above the floor: the first move is rejected and costs a count.
   Tracer t;
