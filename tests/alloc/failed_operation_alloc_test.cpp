@@ -85,11 +85,12 @@ class FailedOperation : public GeneratorScene {
 // What an output and the guides of its build hold, to compare an output with the whole one.
 struct OutputShape {
   std::vector<Int> points;  // per spline (explode mode: per child of the Null)
+  std::vector<Int> tags;    // per spline
   std::vector<Int32> segments;
   std::vector<Vector> firstPoints;
   Int inner = 0, outer = 0, axisLines = 0, clones = 0;
   bool operator==(const OutputShape& o) const {
-    return points == o.points && segments == o.segments && firstPoints == o.firstPoints && inner == o.inner &&
+    return points == o.points && tags == o.tags && segments == o.segments && firstPoints == o.firstPoints && inner == o.inner &&
            outer == o.outer && axisLines == o.axisLines && clones == o.clones;
   }
 };
@@ -99,6 +100,7 @@ OutputShape ShapeOf(const BaseObject* output, const QPXVantorel& gen) {
     const auto* spline = dynamic_cast<const SplineObject*>(o);
     if (!spline) return;
     shape.points.push_back(spline->GetPointCount());
+    shape.tags.push_back(spline->GetTagCount());
     if (spline->GetPointCount() > 0) shape.firstPoints.push_back(spline->GetPointR()[0]);
     for (Int32 i = 0; i < spline->GetSegmentCount(); ++i) shape.segments.push_back(spline->GetSegmentR()[i].cnt);
   };
