@@ -20,6 +20,7 @@ namespace {
 using alloctest::FailureInjected;
 using alloctest::OrWhenOutOfMemory;
 using alloctest::SweepBothModels;
+using alloctest::SweepGivingMemoryBack;
 using namespace vantorel;
 
 // The frame that the dirty-check cases move the document to.
@@ -537,10 +538,10 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
 }
 
 TEST_F(FailedOperation, MakingAGeneratorGivesAWholeOneOrNone) {
-  // The host makes the object and the module's data for it; the leak check of the sanitizer build sees the data
-  // of an object that could not be made.
+  // The host makes the object and the module's data for it; the data of an object that could not be made goes
+  // back.
   BaseObject* made = nullptr;
-  SweepBothModels(
+  SweepGivingMemoryBack(
       "BaseObject::Alloc of a generator", [] {},
       [&] { made = OrWhenOutOfMemory<BaseObject*>(nullptr, [] { return BaseObject::Alloc(ID_QPXVANTOREL); }); },
       [&](std::int64_t k) {

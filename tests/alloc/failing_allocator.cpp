@@ -2,9 +2,11 @@
 #include "failing_allocator.h"
 
 #include <execinfo.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "c4d_general.h"
@@ -118,6 +120,40 @@ SweepResult SweepBothModels(const std::string& what, const std::function<void()>
   const SweepResult fromKOn = Sweep(what, setup, body, check, teardown, 20000, Model::FromKOn);
   if (!fromKOn.completed) return fromKOn;
   return Sweep(what, setup, body, check, teardown, 20000, Model::OnlyK);
+}
+
+namespace {
+// Bytes the heap holds in allocated blocks, whoever allocated them. Exact only while the allocator keeps no cache
+// of freed blocks per thread (the tests' run switches it off); otherwise answers 0, so that nothing is compared.
+std::size_t HeapInUse() {
+  static const bool exact = [] {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    return tunables && std::strstr(tunables, "glibc.malloc.tcache_count=0");
+  }();
+  return exact ? mallinfo2().uordblks : 0;
+}
+}  // namespace
+
+SweepResult SweepGivingMemoryBack(const std::string& what, const std::function<void()>& setup,
+                                  const std::function<void()>& body, const std::function<void(std::int64_t k)>& check,
+                                  const std::function<void()>& teardown) {
+  // The first backtrace loads what it needs and keeps it.
+  void* frame[1];
+  backtrace(frame, 1);
+  setup();
+  body();
+  teardown();
+  std::size_t before = 0;
+  std::int64_t attempt = 0;
+  const auto measuredSetup = [&] {
+    before = HeapInUse();
+    setup();
+  };
+  const auto measuredTeardown = [&] {
+    teardown();
+    EXPECT_EQ(HeapInUse(), before) << what << ": memory lost by attempt " << attempt++ << " of the sweeps";
+  };
+  return SweepBothModels(what, measuredSetup, body, check, measuredTeardown);
 }
 
 }  // namespace alloctest

@@ -54,5 +54,11 @@ SweepResult Sweep(const std::string& what, const std::function<void()>& setup, c
 SweepResult SweepBothModels(const std::string& what, const std::function<void()>& setup,
                             const std::function<void()>& body, const std::function<void(std::int64_t k)>& check,
                             const std::function<void()>& teardown);
+// SweepBothModels for an operation whose teardown gives back everything that setup and body took: after each
+// attempt the heap holds as many bytes as before it, so that a failure on the way that loses memory (the library's
+// own allocations included) shows. One unarmed attempt first fills the caches that stay for the program's life.
+SweepResult SweepGivingMemoryBack(const std::string& what, const std::function<void()>& setup,
+                                  const std::function<void()>& body, const std::function<void(std::int64_t k)>& check,
+                                  const std::function<void()>& teardown);
 
 }  // namespace alloctest
