@@ -492,8 +492,14 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
 TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
   // A build that loses an emitter, a collider, points of a path, a spline or a guide may hand over what it has,
   // but the next check asks for the output again. The scene: five clone emitters in the room with surface
-  // guides, bevelled corners and a start offset, in both modes, explode mode with a tag copied onto each spline.
-  for (const bool explode : {false, true}) {
+  // guides, bevelled corners and a start offset, in both modes, explode mode with a tag copied onto each spline;
+  // and in single mode with only the middle emitter traced, the others standing in as parking segments.
+  const struct {
+    bool explode;
+    Int32 traceOnly;
+  } cases[] = {{false, -1}, {true, -1}, {false, 2}};
+  for (const auto& c : cases) {
+    const bool explode = c.explode;
     const auto furnish = [&] {
       Remake();
       AddMatrixClones();
@@ -503,6 +509,8 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
       bc->SetFloat(BevelThreshold, 3.0);
       bc->SetInt32(CountOffset, 1);
       bc->SetBool(ExplodeSegments, explode);
+      bc->SetInt32(TraceOnlyEmitter, c.traceOnly);
+      bc->SetInt32(OnTermination, 2);
       if (explode) {
         BaseTag* tag = BaseTag::Alloc(Tpolygonselection);
         op->InsertTag(tag);
@@ -520,7 +528,8 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
 
     BaseObject* output = nullptr;
     SweepBothModels(
-        std::string(explode ? "GetVirtualObjects" : "GetContour") + " of five clone emitters, after a change",
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " of five clone emitters, after a change" +
+            (c.traceOnly >= 0 ? ", one traced" : ""),
         [&] {
           furnish();
           bc->SetFloat(Length, 500.0);
