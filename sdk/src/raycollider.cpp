@@ -152,7 +152,7 @@ struct GeRayCollider::Query {
 };
 
 namespace {
-constexpr size_t kHitsHeld = 64;
+constexpr size_t kHitsHeld = 16;
 }  // namespace
 
 GeRayCollider* GeRayCollider::Alloc() {
