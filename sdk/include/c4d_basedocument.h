@@ -62,7 +62,8 @@ class SDK_EXPORT BaseDocument : public BaseList2D {
   // Closes the open group, even when memory runs out for the record of its end; false when none is open.
   Bool EndUndo();
   const std::vector<UndoRecord>& GetUndoLog() const { return undoLog_; }
-  void ClearUndoLog() { undoLog_.clear(); }
+  // Forgets the recorded calls and the memory they took, so that the next call records into new memory.
+  void ClearUndoLog() { std::vector<UndoRecord>().swap(undoLog_); }
 
   // ---- selection in the object manager ----
   // Makes op active; mode 0 makes it the only active object, 1 adds it to the active ones.

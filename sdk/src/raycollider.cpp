@@ -151,6 +151,10 @@ struct GeRayCollider::Query {
   Bool outOfMemory = false;  // a hit could not be recorded
 };
 
+namespace {
+constexpr size_t kHitsHeld = 16;
+}  // namespace
+
 GeRayCollider* GeRayCollider::Alloc() {
   return AnswerOnFailure<GeRayCollider*>(nullptr, [] { return new GeRayCollider(); });
 }
@@ -180,6 +184,9 @@ Bool GeRayCollider::Init(BaseObject* goal, Bool) {
   if (!poly) return empty();
   try {
     Load(poly);
+    // Room for the hits of a ray, taken here so that a query needs no memory unless a ray meets more polygons than
+    // this: a query that cannot record its hits answers no hit, which its caller cannot tell from a miss.
+    results_.reserve(kHitsHeld);
     return true;
   } catch (const std::bad_alloc&) {
     // Without the memory for its copy of the polygons the collider has nothing to hit.

@@ -89,7 +89,16 @@ struct Walk {
   BaseArray<Int32>& kinds;
   BaseContainer* settings;
   Int32 splineMode;
+  // Whether every piece the walk admitted was stored: false once one was lost for lack of memory.
+  bool whole = true;
 
+  // AppendCopy and AppendPiece into the walk's lists, noting a piece that was lost.
+  void Copy(const BaseObject* src, const Matrix& mg, Int32 kind, Int32 settingsKind) {
+    whole = AppendCopy(src, mg, kind, settingsKind, clones, kinds, settings) && whole;
+  }
+  void Piece(BaseObject* piece, Int32 kind, Int32 settingsKind) {
+    whole = AppendPiece(piece, kind, settingsKind, clones, kinds, settings) && whole;
+  }
   // Answers whether the walk of this node went into the node's own children.
   bool Run(BaseObject* node, Bool nodeOnly);
   bool RealSpline(BaseObject* node, SplineObject* real, Bool nodeOnly);
@@ -135,7 +144,7 @@ bool Walk::RealSpline(BaseObject* node, SplineObject* real, Bool nodeOnly) {
       src = node->GetDeformCache();
   }
   MarkClosed(src, closed);
-  AppendCopy(src, node->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds, settings);
+  Copy(src, node->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline);
   bool entered = false;
   if (MayDescend(node)) {
     Run(node->GetDown(), false);
@@ -153,11 +162,11 @@ void Walk::Cache(BaseObject* node, BaseObject* cache, SplineObject* real) {
     if (type == Ospline || type == Oline) {
       if (Admit(filter, type == Ospline ? Found::Spline : Found::CachedLine)) {
         MarkClosed(dc, (type == Ospline ? ClosedState(dc) : ClosedState(cache)) || closed);
-        AppendCopy(dc, dc->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds, settings);
+        Copy(dc, dc->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline);
       }
     } else if (type == Opolygon) {
       if (Admit(filter, Found::Polygon))
-        AppendCopy(dc, dc->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon, clones, kinds, settings);
+        Copy(dc, dc->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon);
     }
   } else {
     switch (cache->GetType()) {
@@ -168,24 +177,21 @@ void Walk::Cache(BaseObject* node, BaseObject* cache, SplineObject* real) {
           if (lineForm) {
             // The line form stands in for the cache from here on; it is ours already, and has no children.
             lineForm->SetMg(cache->GetMg());
-            AppendPiece(lineForm, SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds, settings);
+            Piece(lineForm, SourceElementKind::Spline, SourceElementKind::Spline);
             return;
           }
-          AppendCopy(cache, cache->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds,
-                     settings);
+          Copy(cache, cache->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline);
         }
         break;
       case Oline:
         if (Admit(filter, Found::CachedLine)) {
           MarkClosed(cache, closed);
-          AppendCopy(cache, cache->GetMg(), SourceElementKind::Line, SourceElementKind::Spline, clones, kinds,
-                     settings);
+          Copy(cache, cache->GetMg(), SourceElementKind::Line, SourceElementKind::Spline);
         }
         break;
       case Opolygon:
         if (Admit(filter, Found::Polygon))
-          AppendCopy(cache, cache->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon, clones, kinds,
-                     settings);
+          Copy(cache, cache->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon);
         break;
       default:
         // A cache of another kind (a Null holding a generator's pieces): its whole hierarchy is walked.
@@ -201,25 +207,24 @@ void Walk::Plain(BaseObject* node) {
     case Opolygon: {
       BaseObject* src = node->GetDeformCache() ? node->GetDeformCache() : node;
       if (Admit(filter, Found::Polygon))
-        AppendCopy(src, src->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon, clones, kinds, settings);
+        Copy(src, src->GetMg(), SourceElementKind::Polygon, SourceElementKind::Polygon);
       break;
     }
     case Ospline:
       if (Admit(filter, Found::Spline)) {
         if (splineMode == 1) {
-          AppendCopy(node, node->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds,
-                     settings);
+          Copy(node, node->GetMg(), SourceElementKind::Spline, SourceElementKind::Spline);
         } else if (splineMode == 2) {
           if (LineObject* lineForm = LineFormOf(node, node->GetDocument())) {
             lineForm->SetMg(node->GetMg());
-            AppendPiece(lineForm, SourceElementKind::Spline, SourceElementKind::Spline, clones, kinds, settings);
+            Piece(lineForm, SourceElementKind::Spline, SourceElementKind::Spline);
           }
         }
       }
       break;
     case Oline:
       if (Admit(filter, Found::PlainLine))
-        AppendCopy(node, node->GetMg(), SourceElementKind::Line, SourceElementKind::Spline, clones, kinds, settings);
+        Copy(node, node->GetMg(), SourceElementKind::Line, SourceElementKind::Spline);
       break;
     default:
       break;
@@ -228,20 +233,21 @@ void Walk::Plain(BaseObject* node) {
 
 // A MoGraph Matrix object is taken whole, children included, placed at the Matrix object's matrix: its deformed
 // cache when it has one, else the object itself. Only an object whose data tag hands out clone data counts.
-void CollectMatrixObject(BaseObject* source, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
+// False when the copy was lost for lack of memory.
+bool CollectMatrixObject(BaseObject* source, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
                          BaseContainer* settings) {
   BaseTag* dataTag = source->GetTag(ID_MOTAGDATA);
-  if (!dataTag) return;
+  if (!dataTag) return true;
   GetMoDataMessage request;
   const bool answered = dataTag->Message(MSG_GET_MODATA, &request) && request.modata;
   if (request.user_owned) MoData::Free(request.modata);
-  if (!answered) return;
+  if (!answered) return true;
   BaseObject* cache = source->GetCache();
   const BaseObject* src = cache && cache->GetDeformCache() ? cache->GetDeformCache() : source;
   BaseObject* copy = src->GetClone(COPYFLAGS_NONE);
-  if (!copy) return;
+  if (!copy) return false;
   copy->SetMg(source->GetMg());
-  AppendPiece(copy, SourceElementKind::MatrixClones, SourceElementKind::MatrixClones, clones, kinds, settings);
+  return AppendPiece(copy, SourceElementKind::MatrixClones, SourceElementKind::MatrixClones, clones, kinds, settings);
 }
 
 }  // namespace
@@ -269,49 +275,49 @@ Bool HasActiveDeformer(BaseObject* op) {
   return false;
 }
 
-void CollectHierarchyGeometry(BaseObject* node, Int32& filter, BaseArray<BaseObject*>& clones,
+Bool CollectHierarchyGeometry(BaseObject* node, Int32& filter, BaseArray<BaseObject*>& clones,
                               BaseArray<Int32>& kinds, BaseContainer* settings, Int32 splineMode, Bool nodeOnly) {
-  Walk{filter, clones, kinds, settings, splineMode}.Run(node, nodeOnly);
+  Walk walk{filter, clones, kinds, settings, splineMode};
+  walk.Run(node, nodeOnly);
+  return walk.whole;
 }
 
-void CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
+Bool CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
                            BaseContainer* settings, Int32 splineMode) {
-  if (!source || !source->IsEnabled()) return;
+  if (!source || !source->IsEnabled()) return true;
   const Int32 type = source->GetType();
   const BaseObject* cache = source->GetCache();
   // Particles shown as objects are taken from the objects of the cache by the walk.
   const bool withObjects = (type == Oparticle || type == Oparticlegeometry) && cache && cache->GetDown();
 
   if (type == Oparticle && !withObjects && AdmitsParticles(filter)) {
-    if (source->GetTag(Tparticle))
-      AppendCopy(source, source->GetMg(), SourceElementKind::Particles, SourceElementKind::Particles, clones, kinds,
-                 settings);
-    return;
+    if (!source->GetTag(Tparticle)) return true;
+    return AppendCopy(source, source->GetMg(), SourceElementKind::Particles, SourceElementKind::Particles, clones,
+                      kinds, settings);
   }
   if ((type == Oparticlegroup || (type == Oparticlegeometry && !withObjects)) && AdmitsParticles(filter)) {
     BaseDocument* doc = source->GetDocument();
     ParticleSystem* system = GetParticleSystem(doc);
     ParticleGroup* group = system ? ShownParticleGroup(source, doc, system) : nullptr;
     // The group copy keeps its own placement.
-    if (group)
-      AppendPiece(group->GetClone(COPYFLAGS_NO_HIERARCHY), SourceElementKind::Particles,
-                  SourceElementKind::Particles, clones, kinds, settings);
-    return;
+    if (!group) return true;
+    return AppendPiece(group->GetClone(COPYFLAGS_NO_HIERARCHY), SourceElementKind::Particles,
+                       SourceElementKind::Particles, clones, kinds, settings);
   }
   if (type == Omgmatrix && (filter == SourceModeFilter::Auto || filter == SourceModeFilter::Matrices ||
                             filter == SourceModeFilter::All)) {
-    CollectMatrixObject(source, clones, kinds, settings);
-    return;
+    return CollectMatrixObject(source, clones, kinds, settings);
   }
-  CollectHierarchyGeometry(source, filter, clones, kinds, settings, splineMode, true);
+  return CollectHierarchyGeometry(source, filter, clones, kinds, settings, splineMode, true);
 }
 
 Bool CollectSourceObjects(Int32 sourceGeo, BaseObject* op, BaseDocument* doc, const BaseContainer& bc,
                           BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds, BaseObject* terminator,
                           BaseObject* tagObject, Int32& selectionIndex) {
+  Bool whole = true;
   auto collect = [&](BaseObject* source) {
     const Int before = clones.GetCount();
-    CollectSourceGeometry(source, SourceModeFilter::Polygons, clones, kinds, nullptr, 1);
+    whole = CollectSourceGeometry(source, SourceModeFilter::Polygons, clones, kinds, nullptr, 1) && whole;
     // Only a copy that this source made can carry the selection.
     if (source == tagObject && clones.GetCount() > before) selectionIndex = static_cast<Int32>(clones.GetCount() - 1);
   };
@@ -323,12 +329,12 @@ Bool CollectSourceObjects(Int32 sourceGeo, BaseObject* op, BaseDocument* doc, co
       if (!source || !source->IsEnabled() || source == op || source == terminator) continue;
       collect(source);
     }
-    return true;
+    return whole;
   }
   if (!op) return true;
   for (BaseObject* child = op->GetDown(); child; child = child->GetNext()) {
     if (!child->IsEnabled() || child == terminator) continue;
     collect(child);
   }
-  return true;
+  return whole;
 }

@@ -44,7 +44,7 @@ enum : Int32 {
 // Gathers the polygon geometry of the generator's sources: its enabled direct children, or with sourceGeo 1 the
 // enabled objects of its Objects list (bc), never the generator itself or the terminator. Appends the copies to
 // clones and their kinds to kinds. When tagObject is a source and yields a copy, selectionIndex becomes the index of
-// its last copy; otherwise selectionIndex keeps its value. Always true.
+// its last copy; otherwise selectionIndex keeps its value. False when a copy was lost for lack of memory.
 Bool CollectSourceObjects(Int32 sourceGeo, BaseObject* op, BaseDocument* doc, const BaseContainer& bc,
                           BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds, BaseObject* terminator,
                           BaseObject* tagObject, Int32& selectionIndex);
@@ -52,13 +52,14 @@ Bool CollectSourceObjects(Int32 sourceGeo, BaseObject* op, BaseDocument* doc, co
 // Appends copies of one object's geometry that the filter admits, each with the global matrix of the object it
 // comes from, and one kind per copy (the two lists grow by the same number of entries). A missing or disabled
 // source gives nothing. Into settings (optional) goes the kind code of each piece. splineMode 1 takes a spline as
-// itself, 2 as its line form. The caller owns the copies.
-void CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
+// itself, 2 as its line form. The caller owns the copies. False when a copy was lost for lack of memory.
+Bool CollectSourceGeometry(BaseObject* source, Int32 filter, BaseArray<BaseObject*>& clones, BaseArray<Int32>& kinds,
                            BaseContainer* settings, Int32 splineMode);
 
 // The walk behind CollectSourceGeometry over a node, its generated or deformed cache, its children and, unless
 // nodeOnly, its following siblings. filter is the caller's value and is updated as the walk admits geometry.
-void CollectHierarchyGeometry(BaseObject* node, Int32& filter, BaseArray<BaseObject*>& clones,
+// False when a copy was lost for lack of memory.
+Bool CollectHierarchyGeometry(BaseObject* node, Int32& filter, BaseArray<BaseObject*>& clones,
                               BaseArray<Int32>& kinds, BaseContainer* settings, Int32 splineMode, Bool nodeOnly);
 
 // The particle group that a particle object stands for: a group itself, or the group a particle-geometry object

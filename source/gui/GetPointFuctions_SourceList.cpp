@@ -148,7 +148,8 @@ Bool AddSourceListDescription(BaseObject* owner, Description* description, Int32
 
 namespace {
 
-// Deletes every settings tag of the owner whose object is gone; answers whether a settings tag links element.
+// Deletes every settings tag of the owner whose object is gone, each only once its undo step is recorded (one that
+// cannot be recorded keeps its tag for a later drop); answers whether a settings tag links element.
 bool DeleteOrphans(BaseObject* owner, const GeListNode* element) {
   BaseDocument* doc = owner->GetDocument();
   bool linked = false;
@@ -157,7 +158,7 @@ bool DeleteOrphans(BaseObject* owner, const GeListNode* element) {
     if (!IsSettingsTag(tag)) continue;
     BaseList2D* link = tag->GetDataInstance()->GetLink(SourceSettingsTag::TagSourceLink, doc);
     if (!link) {
-      if (doc) doc->AddUndo(UNDOTYPE::DELETEOBJ, tag);
+      if (doc && !doc->AddUndo(UNDOTYPE::DELETEOBJ, tag)) continue;
       tag->Remove();
       BaseTag::Free(tag);
     } else if (element && link == element) {
@@ -179,7 +180,7 @@ void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheck
   if (DeleteOrphans(owner, drop->element)) return;
   auto* element = dynamic_cast<BaseList2D*>(drop->element);
   if (!element) return;
-  // Ours until it hangs on the owner.
+  // Ours until it hangs on the owner with its undo step.
   vantorel::Owned<BaseTag> made(BaseTag::Alloc(SourceSettingsTag::Type));
   if (!made) return;
   BaseTag* const tag = made.get();
@@ -190,8 +191,14 @@ void CreateSettingsTagForDroppedObject(BaseObject* owner, const DescriptionCheck
   bc->SetInt32(SourceSettingsTag::TagListParameter, listId);
   bc->SetInt32(SourceSettingsTag::TagCreatorValue, creatorValue);
   tag->SetName(element->GetName());
-  owner->InsertTag(made.release(), nullptr);
-  if (BaseDocument* doc = owner->GetDocument()) doc->AddUndo(UNDOTYPE::NEWOBJ, tag);
+  owner->InsertTag(tag, nullptr);
+  // A tag whose undo step cannot be recorded does not stay.
+  BaseDocument* doc = owner->GetDocument();
+  if (doc && !doc->AddUndo(UNDOTYPE::NEWOBJ, tag)) {
+    tag->Remove();
+    return;
+  }
+  made.release();
 }
 
 void RemoveOrphanSettingsTags(BaseObject* owner, const DescriptionCheckDragAndDrop* drop, Int32 listId) {

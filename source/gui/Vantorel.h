@@ -63,11 +63,13 @@ class QPXVantorel : public ObjectData {
   // existing cache when nothing changed), otherwise none.
   BaseObject* GetVirtualObjects(BaseObject* op, HierarchyHelp* hh) override;
   // Turns the paths of one build into the output: a spline, or in explode mode a Null of splines. May append
-  // the parking points to empty paths. The caller owns pathList and the answer.
+  // the parking points to empty paths. The caller owns pathList and the answer. A part that memory cannot be had
+  // for (a spline, a copy of the segment tag, a parking segment) is left out and sets buildCutShort.
   BaseObject* BuildSplineFromPaths(BaseObject* op, PathList& pathList, const BaseContainer* bc, BaseDocument* doc);
   // Forgets what the last build handed to the drawing and the change check (guides, clone records, the stored
-  // dirty count), as before a first build: for an output request that did not get to its end, so that the
-  // viewport shows no guides of an output that never came and the next check asks for the output again.
+  // dirty count), as before a first build: for an output request that did not get to its end, or whose build
+  // was cut short, so that the viewport shows no guides of an output that never came or came in part, and the
+  // next check asks for the output again.
   void ForgetLastBuild() noexcept;
   // Where the output requests take their paths from: the build. A preview host or a test may put known paths
   // in place by overriding it.
@@ -87,7 +89,8 @@ class QPXVantorel : public ObjectData {
   // Gathers the geometry the paths can hit: copies of the sources' and the terminator's polygon geometry with unit
   // axes, moved by the surface offset and doubled into shells, the polygon selection, and one ray collider per
   // collision object. Fills innerSurfacePoints and outerSurfacePoints. The set owns everything it holds until
-  // ReleaseColliderSet. Always true.
+  // ReleaseColliderSet. Always true; when memory runs out for a copy, a shell, a guide point or a ray collider,
+  // that piece is missing and buildCutShort is set.
   Bool BuildColliderSet(BaseObject* op, BaseDocument* doc, const BaseContainer& bc, ColliderSet& set);
   // Frees the ray colliders and every clone of the set, each once, and empties the set.
   void ReleaseColliderSet(ColliderSet& set);
@@ -113,15 +116,18 @@ class QPXVantorel : public ObjectData {
   // Traces one path from one emitter: bounces until a budget, a stop rule or the point cap ends it, then
   // bevels the corners and cuts off the start offset. Points go to output (empty on entry), in the space of
   // op's global matrix at the start. forceAxis (world) is the direction link's axis, zero without one; the
-  // seeds advance as the bounces draw from them. Always true.
+  // seeds advance as the bounces draw from them. Always true; when memory runs out on the way the path keeps the
+  // points it has (or its sharp corners) and buildCutShort is set.
   Bool TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitter, ColliderSet& colliders,
                  const Vector& forceAxis, const TraceParameters& parameters, EmitterSeeds& seeds, Path& output);
   // Replaces every interior corner whose angle (degrees, 180 = straight on) is at most thresholdDeg by two
-  // points at min(radius, half the shorter adjacent segment) from it. Paths under three points stay as they are.
-  static Path BevelCorners(const Path& path, Float radius, Float thresholdDeg);
+  // points at min(radius, half the shorter adjacent segment) from it. Paths under three points stay as they are,
+  // and so does a path when memory runs out for the bevelled one (then *whole, when given, becomes false).
+  static Path BevelCorners(const Path& path, Float radius, Float thresholdDeg, Bool* whole = nullptr);
   // The path without its first startOffset units of length (lengthMode 0) or its first startOffsetCount points
-  // (lengthMode 1).
-  static Path CutStartOffset(const Path& path, Int32 lengthMode, Float startOffset, Int32 startOffsetCount);
+  // (lengthMode 1). When memory runs out the rest lacks its last points and *whole, when given, becomes false.
+  static Path CutStartOffset(const Path& path, Int32 lengthMode, Float startOffset, Int32 startOffsetCount,
+                             Bool* whole = nullptr);
 
   // ---- bounce step (VantorelBounceHit.cpp, VantorelBounceDirection.cpp) ----
   // The values that one path carries from bounce to bounce (besides the per-path state members below).
@@ -200,6 +206,9 @@ class QPXVantorel : public ObjectData {
   Int32 firstBounceLatch = 0;
 
   Int32 lastOpDirty = -1;
+  // Set by a build, or by the output made from it, that lost something for lack of memory (an emitter, a
+  // collider, points of a path, a spline, a guide): its output may be handed over, but is never kept as current.
+  Bool buildCutShort = false;
   Matrix lastOpMatrix;
   Vector matrixLineColor;
   BaseArray<Vector> cloneColors;

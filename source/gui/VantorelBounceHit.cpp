@@ -32,7 +32,8 @@ bool SeesSide(Int32 seeNormals, Bool backface) {
   return seeNormals == 0 || (seeNormals == 1 && !backface) || (seeNormals == 2 && backface);
 }
 
-// The ray collider of collider i, made and stored in the set when the collision stage left none.
+// The ray collider of collider i, made and stored in the set when the collision stage left none; null when it
+// cannot be had.
 GeRayCollider* RayColliderAt(ColliderSet& colliders, Int i) {
   GeRayCollider*& rayCollider = colliders.rayColliders[i];
   if (!rayCollider) {
@@ -79,7 +80,11 @@ void QPXVantorel::FindCandidate(Bounce& b) {
   ColliderSet& colliders = b.colliders;
   const PathTrace& trace = b.trace;
   const Int colliderCount = colliders.colliderObjects.GetCount();
-  if (colliders.rayColliders.GetCount() < colliderCount && !colliders.rayColliders.Resize(colliderCount)) return;
+  // Colliders without their ray collider (memory ran out for it) are passed by: the path is cut short.
+  if (colliders.rayColliders.GetCount() < colliderCount && !colliders.rayColliders.Resize(colliderCount)) {
+    buildCutShort = true;
+    return;
+  }
 
   // Until the path holds more than its start point, every ray leaves from the emitter (world space).
   const Vector worldOrigin = trace.path.GetCount() <= 1
@@ -90,7 +95,10 @@ void QPXVantorel::FindCandidate(Bounce& b) {
     BaseObject* collider = colliders.colliderObjects[i];
     if (!collider) continue;
     GeRayCollider* rayCollider = RayColliderAt(colliders, i);
-    if (!rayCollider) continue;
+    if (!rayCollider) {
+      buildCutShort = true;
+      continue;
+    }
     const Bool restricted = Contains(colliders.selectionColliders, i);
 
     const Matrix colliderMatrix = collider->GetMg();
@@ -174,8 +182,11 @@ QPXVantorel::MoveOutcome QPXVantorel::AcceptMove(Bounce& b) {
   PathTrace& trace = b.trace;
   const BounceInputs& inputs = b.inputs;
   const Float stepLength = (b.newPoint - lastCandidatePoint).GetLength();
-  // Without memory for another point the path ends with the points it has.
-  if (!trace.path.Append(b.newPoint)) return MoveOutcome::Stop;
+  // Without memory for another point the path ends with the points it has: cut short.
+  if (!trace.path.Append(b.newPoint)) {
+    buildCutShort = true;
+    return MoveOutcome::Stop;
+  }
   trace.lastAppendedPoint = b.newPoint;
   lastCandidatePoint = b.newPoint;
   lastCandidatePointWorld = inputs.currentMatrix * b.newPoint;

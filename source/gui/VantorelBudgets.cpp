@@ -67,18 +67,18 @@ void DropEmitters(EmitterSet& emitters) {
   emitters.startOffsetCounts.Reset();
 }
 
-void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc, const FieldListInfo& field,
+Bool ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc, const FieldListInfo& field,
                          EmitterSet& emitters) {
   BaseContainer* bc = op->GetDataInstance();
   const Int32 n = emitters.Count();
   if (!emitters.fieldWeights.Resize(n)) {
     DropEmitters(emitters);
-    return;
+    return false;
   }
   if (field.layerCount <= 0) {
     bc->SetInt32(FieldSamplingState, 0);
     FillWeights(emitters, 1.0);
-    return;
+    return true;
   }
 
   // The sampler's input: the positions and two zero arrays. Should they not fit in memory, the sampler gets
@@ -94,7 +94,7 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
     // recurse, so this build goes without the field.
     bc->SetInt32(FieldSamplingState, kNestedInSampling);
     FillWeights(emitters, 1.0);
-    return;
+    return true;
   }
 
   SamplingMark mark(bc, previous);
@@ -102,7 +102,7 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
     // Without the host's field library no field applies.
     mark.Raise();
     FillWeights(emitters, 1.0);
-    return;
+    return true;
   }
   const FieldInput input(positions.GetFirst(), directions.GetFirst(), uvws.GetFirst(), inputCount, Matrix());
   sampler->PreSample(doc, op, input, 0);
@@ -113,6 +113,7 @@ void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc
     sampler->Sample(emitters.positions[k], &value, true, 0.0, nullptr, k);
     emitters.fieldWeights[k] = field.negateSamples ? -value : value;
   }
+  return true;
 }
 
 Int32 TruncToInt32(Float x) {
@@ -190,12 +191,12 @@ EmitterBudget BudgetFor(const BudgetParameters& p, Float h, Float w) {
   return b;
 }
 
-void ComputeBudgets(const BaseContainer& bc, const BudgetInputs& in, EmitterSet& emitters) {
+Bool ComputeBudgets(const BaseContainer& bc, const BudgetInputs& in, EmitterSet& emitters) {
   const Int32 n = emitters.Count();
   if (!emitters.endLengths.Resize(n) || !emitters.endCounts.Resize(n) || !emitters.startOffsets.Resize(n) ||
       !emitters.startOffsetCounts.Resize(n)) {
     DropEmitters(emitters);
-    return;
+    return false;
   }
   for (Int32 j = 0; j < n; ++j) {
     BudgetParameters p;
@@ -216,4 +217,5 @@ void ComputeBudgets(const BaseContainer& bc, const BudgetInputs& in, EmitterSet&
     emitters.startOffsets[j] = b.startOffset;
     emitters.startOffsetCounts[j] = b.startOffsetCount;
   }
+  return true;
 }

@@ -16,6 +16,7 @@ UInt32 U(Int32 v) { return static_cast<UInt32>(v); }
 
 void BeginBuild(QPXVantorel& gen, BaseObject* op) {
   op->SetDirty(DIRTYFLAGS_CACHE);
+  gen.buildCutShort = false;
   BaseContainer* bc = op->GetDataInstance();
   for (Int32 id : {BuildScratch0, BounceStepTime, BuildScratch2, BuildScratch3, BuildScratch4}) bc->SetFloat(id, 0.0);
   gen.matrixAxisLines.Flush();
@@ -102,17 +103,22 @@ PathList QPXVantorel::BuildPaths(BaseObject* op, BaseDocument* doc) {
     return paths;
   }
 
+  // A stage that loses something for lack of memory goes on with what it has; the build is then cut short.
   EmitterSet emitters;
-  CollectEmitters(*this, op, doc, emission, emitters);
-  ComputeFieldWeights(fieldSampler, op, doc, field, emitters);
-  ComputeBudgets(*bc, budget, emitters);
+  Bool whole = CollectEmitters(*this, op, doc, emission, emitters);
+  whole = ComputeFieldWeights(fieldSampler, op, doc, field, emitters) && whole;
+  whole = ComputeBudgets(*bc, budget, emitters) && whole;
   const Int32 n = emitters.Count();
 
   // ---- hook: collision set. Built here from the sources and the terminator, whatever n is; empty until then.
   ColliderSet colliders;
   BuildColliderSet(op, doc, *bc, colliders);
 
-  if (!paths.Resize(n)) paths.Flush();
+  if (!paths.Resize(n)) {
+    paths.Flush();
+    whole = false;
+  }
+  if (!whole) buildCutShort = true;
 
   // Trace loop: one TracePath per traced emitter, its Path in paths[j].
   TraceEmitters(op, *bc, emitters, colliders, emission.axis, forceAxis, paths);

@@ -6,7 +6,8 @@
 
 // ---- values of the whole build (VantorelBuild.cpp) -------------------------------------------------------
 
-// Marks the generator's cache dirty, zeroes the build's scratch values and empties the axis lines.
+// Marks the generator's cache dirty, zeroes the build's scratch values, empties the axis lines and starts the
+// build as whole (buildCutShort false).
 void BeginBuild(QPXVantorel& gen, BaseObject* op);
 
 // Seconds at which the budgets are evaluated: the document time plus the generator's time offset. Without a
@@ -44,16 +45,16 @@ void ResetCloneState(QPXVantorel& gen);
 
 // Fills positions, rotations and up vectors: one emitter at the linked emitter object, one per enabled clone
 // of the linked Matrix object, or one at the generator. The Matrix case also records the clones and their
-// guide lines in gen.
-void CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,
+// guide lines in gen. False when memory ran out for an emitter, a clone record or a guide line.
+Bool CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,
                      EmitterSet& emitters);
 
 // ---- field weights and budgets (VantorelBudgets.cpp) ---------------------------------------------------
 
 // Fills fieldWeights: the field's value at each emitter (1.0 without field layers) and keeps the field
 // sampling state of the generator's container, which guards against a build of the same generator nested
-// inside the sampling.
-void ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc, const FieldListInfo& field,
+// inside the sampling. False when the weights cannot be held: every emitter is then dropped.
+Bool ComputeFieldWeights(C4D_Falloff* sampler, BaseObject* op, BaseDocument* doc, const FieldListInfo& field,
                          EmitterSet& emitters);
 
 // Cuts toward zero to Int32; values beyond the range saturate, and not-a-number gives 0.
@@ -88,8 +89,9 @@ struct BudgetInputs {
   Int32 countOffset = 0;
   Int32 fieldMultiply = 0;
 };
-// Fills endLengths, endCounts, startOffsets and startOffsetCounts, one entry per emitter.
-void ComputeBudgets(const BaseContainer& bc, const BudgetInputs& in, EmitterSet& emitters);
+// Fills endLengths, endCounts, startOffsets and startOffsetCounts, one entry per emitter. False when they cannot
+// be held: every emitter is then dropped.
+Bool ComputeBudgets(const BaseContainer& bc, const BudgetInputs& in, EmitterSet& emitters);
 
 // Drops every emitter, when the build cannot hold their arrays.
 void DropEmitters(EmitterSet& emitters);

@@ -25,12 +25,13 @@ void NormalizeAxes(BaseObject* op) {
 
 // One normal per point: the normalised mean of the normals cross(b - a, c - a) of the polygons around the point,
 // whose fourth corner plays no part. Zero for a point that no polygon uses, and for every point when the polygons
-// refer to points the object does not have.
-std::vector<Vector> VertexNormals(const PolygonObject* poly) {
+// refer to points the object does not have or the neighbour search cannot be had (then found is false).
+std::vector<Vector> VertexNormals(const PolygonObject* poly, Bool& found) {
   const Int32 pointCount = poly->GetPointCount();
   std::vector<Vector> normals(static_cast<size_t>(pointCount));
   Neighbor nb;
-  if (!nb.Init(pointCount, poly->GetPolygonR(), poly->GetPolygonCount())) return normals;
+  found = nb.Init(pointCount, poly->GetPolygonR(), poly->GetPolygonCount());
+  if (!found) return normals;
   const Vector* p = poly->GetPointR();
   const CPolygon* polys = poly->GetPolygonR();
   for (Int32 i = 0; i < pointCount; ++i) {
@@ -48,8 +49,11 @@ std::vector<Vector> VertexNormals(const PolygonObject* poly) {
   return normals;
 }
 
-void AppendTransformed(BaseArray<Vector>& out, const Matrix& t, const PolygonObject* poly) {
-  for (const Vector& p : poly->Points()) out.Append(t * p);
+// False when memory ran out for some of the points.
+Bool AppendTransformed(BaseArray<Vector>& out, const Matrix& t, const PolygonObject* poly) {
+  for (const Vector& p : poly->Points())
+    if (!out.Append(t * p)) return false;
+  return true;
 }
 
 }  // namespace
@@ -65,16 +69,21 @@ Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const Base
   auto* terminator = dynamic_cast<BaseObject*>(bc.GetLink(vantorel::TerminatorObject, doc));
   if (terminator && terminator->GetType() == ID_QPXVANTOREL) terminator = nullptr;
 
+  // Whatever is lost for lack of memory is left out, and the build is then cut short.
+  Bool whole = true;
   BaseArray<Int32> sourceKinds;
   Int32 selectionIndex = -1;
-  CollectSourceObjects(bc.GetInt32(vantorel::SourceGeo), op, doc, bc, set.sourceClones, sourceKinds, terminator,
-                       tagObject, selectionIndex);
-  CollectSourceGeometry(terminator, SourceModeFilter::Polygons, set.terminatorClones, sourceKinds, nullptr, 1);
+  whole = CollectSourceObjects(bc.GetInt32(vantorel::SourceGeo), op, doc, bc, set.sourceClones, sourceKinds,
+                               terminator, tagObject, selectionIndex) &&
+          whole;
+  whole = CollectSourceGeometry(terminator, SourceModeFilter::Polygons, set.terminatorClones, sourceKinds, nullptr,
+                                1) &&
+          whole;
 
   // The colliders before shells: source copies, then terminator copies.
   BaseArray<BaseObject*> colliders;
-  for (BaseObject* c : set.sourceClones) colliders.Append(c);
-  for (BaseObject* c : set.terminatorClones) colliders.Append(c);
+  for (BaseObject* c : set.sourceClones) whole = colliders.Append(c) && whole;
+  for (BaseObject* c : set.terminatorClones) whole = colliders.Append(c) && whole;
   const Int sourceCount = set.sourceClones.GetCount();
 
   if (tag && tagObject) {
@@ -84,15 +93,18 @@ Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const Base
       UChar* bytes = tag->GetBaseSelect()->ToArray(polygonCount);
       // Without the host's array (out of memory) nothing counts as selected.
       for (Int32 i = 0; i < polygonCount; ++i) set.selectedPolygons[i] = bytes && bytes[i] != 0 ? 1 : 0;
+      whole = (bytes || polygonCount == 0) && whole;
       DeleteMem(bytes);
+    } else {
+      whole = false;
     }
   }
 
   for (BaseObject* c : colliders) {
-    set.colliderObjects.Append(c);
+    whole = set.colliderObjects.Append(c) && whole;
     NormalizeAxes(c);
   }
-  set.selectionColliders.Append(selectionIndex);
+  whole = set.selectionColliders.Append(selectionIndex) && whole;
 
   // Surface offset s and shell w: each collider moves by s + w along its vertex normals, and its shell copy lies at
   // s - w. Normals are taken before anything moves.
@@ -106,10 +118,13 @@ Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const Base
     for (Int i = 0; i < colliders.GetCount(); ++i) {
       auto* c = dynamic_cast<PolygonObject*>(colliders[i]);
       if (!c) continue;
-      const std::vector<Vector> normals = VertexNormals(c);
+      Bool normalsFound = false;
+      const std::vector<Vector> normals = VertexNormals(c, normalsFound);
+      whole = normalsFound && whole;
       const Matrix t = inverseOp * c->GetMg();
       if (w != 0.0) {
         auto* shell = dynamic_cast<PolygonObject*>(c->GetClone(COPYFLAGS_NONE));
+        whole = shell && whole;
         if (shell) {
           std::vector<Vector>& pts = shell->Points();
           for (size_t k = 0; k < pts.size(); ++k) pts[k] = (pts[k] + s * normals[k]) + (-w) * normals[k];
@@ -117,30 +132,34 @@ Bool QPXVantorel::BuildColliderSet(BaseObject* op, BaseDocument* doc, const Base
           if (!owner.Append(shell)) {
             BaseObject* lost = shell;
             BaseObject::Free(lost);
+            whole = false;
           } else {
-            set.colliderObjects.Append(shell);
+            whole = set.colliderObjects.Append(shell) && whole;
             if (selectionIndex != -1 && selectionIndex == i)
-              set.selectionColliders.Append(static_cast<Int32>(set.colliderObjects.GetCount() - 1));
-            if (visualize) AppendTransformed(innerSurfacePoints, t, shell);
+              whole = set.selectionColliders.Append(static_cast<Int32>(set.colliderObjects.GetCount() - 1)) && whole;
+            if (visualize) whole = AppendTransformed(innerSurfacePoints, t, shell) && whole;
           }
         }
       }
       std::vector<Vector>& pts = c->Points();
       for (size_t k = 0; k < pts.size(); ++k) pts[k] = (pts[k] + s * normals[k]) + w * normals[k];
       if (visualize) {
-        if (s >= 0.0) AppendTransformed(outerSurfacePoints, t, c);
-        else if (w == 0.0) AppendTransformed(innerSurfacePoints, t, c);
+        if (s >= 0.0) whole = AppendTransformed(outerSurfacePoints, t, c) && whole;
+        else if (w == 0.0) whole = AppendTransformed(innerSurfacePoints, t, c) && whole;
       }
     }
   }
 
   // One ray collider per collision object; one that cannot be made stays empty and is made on first use.
   // Each goes into the set before its preparation, which may fail part-way.
-  set.rayColliders.Resize(set.colliderObjects.GetCount());
+  // A collider that cannot take its polygons hits nothing.
+  whole = set.rayColliders.Resize(set.colliderObjects.GetCount()) && whole;
   for (Int k = 0; k < set.rayColliders.GetCount(); ++k) {
     set.rayColliders[k] = GeRayCollider::Alloc();
-    if (GeRayCollider* rc = set.rayColliders[k]) rc->Init(set.colliderObjects[k], false);
+    GeRayCollider* rc = set.rayColliders[k];
+    whole = rc && rc->Init(set.colliderObjects[k], false) && whole;
   }
+  if (!whole) buildCutShort = true;
   return true;
 }
 

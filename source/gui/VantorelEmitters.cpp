@@ -21,10 +21,12 @@ Bool AppendEmitter(EmitterSet& e, const Vector& position, const Matrix& rotation
   return false;
 }
 
-// Appends a whole guide line or nothing.
-void AppendLine(BaseArray<Vector>& lines, const Vector& a, const Vector& b) {
+// Appends a whole guide line or nothing; false for nothing.
+Bool AppendLine(BaseArray<Vector>& lines, const Vector& a, const Vector& b) {
   const Int n = lines.GetCount();
-  if (!lines.Append(a) || !lines.Append(b)) lines.Resize(n);
+  if (lines.Append(a) && lines.Append(b)) return true;
+  lines.Resize(n);
+  return false;
 }
 
 // A Matrix object gives no clones to a generator that is its own clone source: in object mode with the
@@ -36,11 +38,13 @@ Bool TakesClonesFrom(BaseObject* matrix, BaseObject* op, BaseDocument* doc) {
   return source == op || (!source && matrix->GetUp() == op);
 }
 
-// One emitter per enabled clone of a Matrix object.
-void CollectMatrixEmitters(QPXVantorel& gen, BaseObject* op, BaseObject* matrix, BaseDocument* doc,
+// One emitter per enabled clone of a Matrix object; false when memory ran out for one of them, its clone record
+// or its guide line.
+Bool CollectMatrixEmitters(QPXVantorel& gen, BaseObject* op, BaseObject* matrix, BaseDocument* doc,
                            const EmissionAxis& emission, EmitterSet& emitters) {
   BaseTag* tag = matrix->GetTag(ID_MOTAGDATA);
-  if (!tag || !matrix->GetDeformMode() || TakesClonesFrom(matrix, op, doc)) return;
+  if (!tag || !matrix->GetDeformMode() || TakesClonesFrom(matrix, op, doc)) return true;
+  Bool whole = true;
 
   GetMoDataMessage request;
   const Bool answered = tag->Message(MSG_GET_MODATA, &request);
@@ -63,15 +67,19 @@ void CollectMatrixEmitters(QPXVantorel& gen, BaseObject* op, BaseObject* matrix,
       const Matrix unit(Vector(), q.v1.GetNormalized(), q.v2.GetNormalized(), q.v3.GetNormalized());
       const Vector position = mm * q.off;
       const Matrix rotation = rm * unit;
-      if (!AppendEmitter(emitters, position, rotation, UpVectorOf(rotation, emission))) break;
-      AppendLine(gen.matrixAxisLines, toGenerator * (position - rotation.v3 * halfLine),
-                 toGenerator * (position + rotation.v3 * halfLine));
-      gen.cloneMatrices.Append(q);
-      gen.cloneColors.Append(colors ? colors[i] : Vector());
-      gen.clonePositions.Append(q.off);
+      if (!AppendEmitter(emitters, position, rotation, UpVectorOf(rotation, emission))) {
+        whole = false;
+        break;
+      }
+      whole = AppendLine(gen.matrixAxisLines, toGenerator * (position - rotation.v3 * halfLine),
+                         toGenerator * (position + rotation.v3 * halfLine)) &&
+              whole;
+      whole = gen.cloneMatrices.Append(q) && gen.cloneColors.Append(colors ? colors[i] : Vector()) &&
+              gen.clonePositions.Append(q.off) && whole;
     }
   }
   if (request.user_owned && data) MoData::Free(data);
+  return whole;
 }
 }  // namespace
 
@@ -99,7 +107,7 @@ void ResetCloneState(QPXVantorel& gen) {
   gen.cloneColors.Flush();
 }
 
-void CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,
+Bool CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,
                      EmitterSet& emitters) {
   const BaseContainer* bc = op->GetDataInstance();
   const Int32 orientation = bc->GetInt32(Orientation);
@@ -109,12 +117,11 @@ void CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const 
   if (emitterObject && orientation == kOrientationObject) {
     const Matrix mg = emitterObject->GetMg();
     const Matrix rotation = WithoutOffset(mg);
-    AppendEmitter(emitters, mg.off, rotation, UpVectorOf(rotation, emission));
-  } else if (emitterMatrix && emitterMatrix->GetType() == Omgmatrix && orientation == kOrientationMatrix) {
-    CollectMatrixEmitters(gen, op, emitterMatrix, doc, emission, emitters);
-  } else {
-    const Matrix mg = op->GetMg();
-    const Matrix rotation = WithoutOffset(mg);
-    AppendEmitter(emitters, mg.off, rotation, UpVectorOf(rotation, emission));
+    return AppendEmitter(emitters, mg.off, rotation, UpVectorOf(rotation, emission));
   }
+  if (emitterMatrix && emitterMatrix->GetType() == Omgmatrix && orientation == kOrientationMatrix)
+    return CollectMatrixEmitters(gen, op, emitterMatrix, doc, emission, emitters);
+  const Matrix mg = op->GetMg();
+  const Matrix rotation = WithoutOffset(mg);
+  return AppendEmitter(emitters, mg.off, rotation, UpVectorOf(rotation, emission));
 }

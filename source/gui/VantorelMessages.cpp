@@ -1,7 +1,8 @@
 // Command buttons, link drop checks and button images of the generator's parameter interface. The buttons create
 // the objects and tags the generator works with (an emitter Null, a Matrix object with an effector, a polygon
 // selection tag, a direction Null), hide the source objects, or open a web page. Each creation adds undo steps
-// to the undo group that the host has open for the button press, and is whole or taken back (SceneEdit).
+// to the undo group that the host has open for the button press, and is whole or taken back (SceneEdit): a step
+// that cannot be recorded ends the command, and what it had changed goes back.
 #include <vector>
 
 #include "Vantorel.h"
@@ -77,8 +78,8 @@ void CreateEmitterNull(BaseObject* op, BaseContainer& bc) {
   null->SetName(kEmitterName);
   null->SetMg(op->GetMg());
   bc.SetLink(EmitterObjectLink, null);
-  doc->AddUndo(UNDOTYPE::CHANGE, doc);
-  doc->SetActiveObject(null, 0);
+  if (!doc->AddUndo(UNDOTYPE::CHANGE, doc)) return;
+  edit.Select(doc, null);
   if (!edit.RecordNew(doc, null)) return;
   edit.Done();
 }
@@ -89,7 +90,8 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   BaseDocument* doc = DocumentOf(op);
   if (!doc) return;
   SceneEdit edit(op);
-  doc->AddUndo(UNDOTYPE::CHANGE, op);
+  // Without the generator's own step the press changes nothing.
+  if (!doc->AddUndo(UNDOTYPE::CHANGE, op)) return;
   if (bc.GetInt32(Orientation, 0) != 7) bc.SetInt32(Orientation, 7);
 
   Owned<BaseObject> ownMatrix(BaseObject::Alloc(kMatrixObjectType));
@@ -103,8 +105,7 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   if (BaseObject* src = FirstSource(op, bc, doc, bc.GetInt32(SourceGeo, 0) == 1)) {
     if (src->GetType() == kWrappedSourceType) {
       Owned<BaseObject> ownWrapper(BaseObject::Alloc(kWrapperType));
-      if (!ownWrapper) return;
-      doc->AddUndo(UNDOTYPE::CHANGE, src);
+      if (!ownWrapper || !doc->AddUndo(UNDOTYPE::CHANGE, src)) return;
       BaseObject* const wrapper = edit.Adopt(ownWrapper);
       wrapper->InsertBefore(src);
       wrapper->GetDataInstance()->SetBool(1000, false);
@@ -156,13 +157,13 @@ void CreateEmitterMatrix(BaseObject* op, BaseContainer& bc) {
   matrix->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
   matrix->Message(MSG_UPDATE);
 
-  doc->AddUndo(UNDOTYPE::CHANGE, doc);
-  doc->SetActiveObject(matrix, 0);
-  // The Matrix object's undo step covers the effector under it.
+  if (!doc->AddUndo(UNDOTYPE::CHANGE, doc)) return;
+  edit.Select(doc, matrix);
   if (!edit.RecordNew(doc, matrix)) return;
   edit.Done();
   op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);
-  doc->AddUndo(UNDOTYPE::NEWOBJ, effector);
+  // The Matrix object's step covers the effector under it.
+  SceneEdit::RecordCovered(doc, effector);
 }
 
 // A polygon selection tag on the source holding the source's current polygon selection; only when no
@@ -209,13 +210,13 @@ void HideSourceObjects(BaseObject* op, const BaseContainer& bc) {
     for (Int32 id : {1000, 1001, 1002, 1003, 1017, 1127}) abc->SetBool(id, false);
     b->GetDataInstance()->SetBool(1007, true);
     b->GetDataInstance()->SetInt32(1000, 6);
-    doc->AddUndo(UNDOTYPE::CHANGE, target);
+    if (!doc->AddUndo(UNDOTYPE::CHANGE, target)) return;
     target->InsertTag(a, nullptr);
     target->InsertTag(b, nullptr);
     if (!edit.RecordNew(doc, a)) return;
     edit.Done();
     // Undoing the target's change takes the second tag off too.
-    doc->AddUndo(UNDOTYPE::NEWOBJ, b);
+    SceneEdit::RecordCovered(doc, b);
   }
 }
 
@@ -242,8 +243,8 @@ void MakeDirectionNull(BaseObject* op, BaseContainer& bc) {
   color.color = Vector(0.07, 1.0, 0.611);
   color.xray = false;
   null->SetColorProperties(&color);
-  doc->AddUndo(UNDOTYPE::CHANGE, doc);
-  doc->SetActiveObject(null, 0);
+  if (!doc->AddUndo(UNDOTYPE::CHANGE, doc)) return;
+  edit.Select(doc, null);
   if (!edit.RecordNew(doc, null)) return;
   edit.Done();
   op->ChangeNBit(NBIT::OM1_FOLD, NBITCONTROL::SET);

@@ -80,13 +80,15 @@ class MatrixColors {
   Int32 count_ = 0;
 };
 
-// One output request that builds: unless the output is handed over (Delivered()), the generator forgets the
-// build, whichever way the request is left.
+// One output request that builds: unless the output is handed over whole (Delivered(), and neither the build nor
+// the output was cut short), the generator forgets the build, whichever way the request is left. An output made
+// in part may still be handed over, but the next check asks for it again: a needless rebuild costs time, a
+// missed one shows a wrong picture.
 class OutputRequest {
  public:
-  explicit OutputRequest(QPXVantorel& gen) : gen_(gen) {}
+  explicit OutputRequest(QPXVantorel& gen) : gen_(gen) { gen_.buildCutShort = false; }
   ~OutputRequest() {
-    if (!delivered_) gen_.ForgetLastBuild();
+    if (!delivered_ || gen_.buildCutShort) gen_.ForgetLastBuild();
   }
   OutputRequest(const OutputRequest&) = delete;
   OutputRequest& operator=(const OutputRequest&) = delete;
@@ -169,8 +171,12 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
     for (Path& path : pathList) {
       if (path.IsEmpty()) {
         if (onTermination != kKeepAllSegments) continue;
-        path.Append(parking);
-        path.Append(parking + kParkingStep);
+        if (!path.Append(parking) || !path.Append(parking + kParkingStep)) {
+          // No memory for the stand-in segment: the path stays empty and the output is cut short.
+          path.Flush();
+          buildCutShort = true;
+          continue;
+        }
       }
       ++segments;
       total += path.GetCount();
@@ -225,13 +231,17 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
     if (path.IsEmpty()) continue;
     if (path.GetCount() > std::numeric_limits<Int32>::max()) continue;
     const Int32 count = static_cast<Int32>(path.GetCount());
+    // A spline, or a copy of the tag, that memory cannot be had for is left out, and the output is cut short.
     Owned<SplineObject> spline(SplineObject::Alloc(count, SPLINETYPE_LINEAR));
-    if (!spline) continue;
-    if (!spline->ResizeObject(count, 0)) continue;
+    if (!spline || !spline->ResizeObject(count, 0)) {
+      buildCutShort = true;
+      continue;
+    }
     CopyPoints(path, reverse, spline->GetPointW());
 
     if (tagToCopy) {
       if (BaseTag* copy = tagToCopy->GetClone(0)) spline->InsertTag(copy);
+      else buildCutShort = true;
     }
 
     if (colorize == kColorizeNone) {

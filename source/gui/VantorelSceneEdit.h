@@ -2,8 +2,8 @@
 // objects and tags, puts them into the scene, links them in the generator's parameters and records an undo
 // step for each new object; should a step on the way fail, what it had put into the scene would otherwise stay
 // behind half-made, without an undo step, while the generator links some of it. So the edit takes the new
-// nodes over, remembers the parameters as they were, and unless Done() is called puts back the parameters,
-// moves a source it wrapped back to its place, and takes out and frees every new node.
+// nodes over, remembers the parameters (and, once it selects, the selection) as they were, and unless Done() is
+// called puts them back, moves a source it wrapped back to its place, and takes out and frees every new node.
 //
 // A node whose undo step has been recorded stays in every case: the document's undo refers to it. A command
 // therefore records the undo step of its main object last of the steps that can fail, and calls Done() once
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "c4d.h"
+#include "VantorelNoThrow.h"
 #include "VantorelOwned.h"
 
 namespace vantorel {
@@ -54,6 +55,20 @@ class SceneEdit {
     }
     return true;
   }
+  // Records the step of a new node that an earlier recorded step already takes back with it (a child of a new
+  // object, a tag of a changed object). Undo removes the node through that step whether or not this one can be
+  // recorded, so the command stays whole either way and the answer decides nothing.
+  static void RecordCovered(BaseDocument* doc, BaseList2D* made) {
+    static_cast<void>(doc->AddUndo(UNDOTYPE::NEWOBJ, made));
+  }
+  // Makes node the only active object; taking back gives the selection as it was before.
+  void Select(BaseDocument* doc, BaseObject* node) {
+    if (!selectionDoc_) {
+      activeBefore_ = doc->GetActiveObjects();
+      selectionDoc_ = doc;
+    }
+    doc->SetActiveObject(node, 0);
+  }
   // The command is complete: everything stays.
   void Done() { done_ = true; }
 
@@ -82,11 +97,19 @@ class SceneEdit {
       }
     }
     *op_->GetDataInstance() = std::move(saved_);
+    if (selectionDoc_) {
+      RunOrNothing([this] {
+        selectionDoc_->SetActiveObject(nullptr, 0);
+        for (BaseObject* active : activeBefore_) selectionDoc_->SetActiveObject(active, 1);
+      });
+    }
   }
 
   BaseObject* op_;
   BaseContainer saved_;
   std::vector<Node> nodes_;
+  BaseDocument* selectionDoc_ = nullptr;  // set once the command has selected
+  std::vector<BaseObject*> activeBefore_;
   bool done_ = false;
 };
 

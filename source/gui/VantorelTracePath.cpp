@@ -97,7 +97,10 @@ Bool QPXVantorel::TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitt
   emitter.emissionAxis = emitter.emitterRotation.TransformVector(emitter.emissionAxis);
   trace.travelDirection = emitter.emissionAxis.GetNormalized();
   if (trace.travelDirection.IsZero()) return true;
-  if (!trace.path.Append(lastCandidatePoint)) return true;
+  if (!trace.path.Append(lastCandidatePoint)) {
+    buildCutShort = true;
+    return true;
+  }
   referenceNormal = trace.travelDirection;
   previousHitPoint = emitter.emitterPosition;
   trace.lastAppendedPoint = emitter.emitterPosition;
@@ -124,12 +127,15 @@ Bool QPXVantorel::TracePath(BaseObject* op, BaseContainer& bc, PathEmitter emitt
   }
 
   const Float thresholdDeg = bevelThreshold * kRadToDeg;
-  if (bevelRadius != 0.0 && thresholdDeg != 0.0) trace.path = BevelCorners(trace.path, bevelRadius, thresholdDeg);
-  output = CutStartOffset(trace.path, lengthMode, emitter.startOffset, emitter.startOffsetCount);
+  Bool whole = true;
+  if (bevelRadius != 0.0 && thresholdDeg != 0.0)
+    trace.path = BevelCorners(trace.path, bevelRadius, thresholdDeg, &whole);
+  output = CutStartOffset(trace.path, lengthMode, emitter.startOffset, emitter.startOffsetCount, &whole);
+  if (!whole) buildCutShort = true;
   return true;
 }
 
-Path QPXVantorel::BevelCorners(const Path& path, Float radius, Float thresholdDeg) {
+Path QPXVantorel::BevelCorners(const Path& path, Float radius, Float thresholdDeg, Bool* whole) {
   const Int count = path.GetCount();
   if (count < 3) return path;
   auto unit = [](const Vector& v) { return v.GetNormalized(); };
@@ -153,15 +159,18 @@ Path QPXVantorel::BevelCorners(const Path& path, Float radius, Float thresholdDe
   }
   ok = ok && bevelled.Append(path[count - 1]);
   // Without memory for the bevelled points the path keeps its sharp corners.
+  if (!ok && whole) *whole = false;
   return ok ? bevelled : path;
 }
 
-Path QPXVantorel::CutStartOffset(const Path& path, Int32 lengthMode, Float startOffset, Int32 startOffsetCount) {
+Path QPXVantorel::CutStartOffset(const Path& path, Int32 lengthMode, Float startOffset, Int32 startOffsetCount,
+                                 Bool* whole) {
   const Int count = path.GetCount();
   auto tail = [&](Int first, const Vector* lead) {
     Path rest;
-    if (lead) rest.Append(*lead);
-    for (Int i = first; i < count; ++i) rest.Append(path[i]);
+    Bool kept = !lead || rest.Append(*lead);
+    for (Int i = first; kept && i < count; ++i) kept = rest.Append(path[i]);
+    if (!kept && whole) *whole = false;
     return rest;
   };
 

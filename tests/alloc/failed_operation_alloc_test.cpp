@@ -1,6 +1,6 @@
-// Host-facing operations that fail part-way, with allocations failing after k successes: the state that a
-// failed call leaves is either the state before it or the state of a whole call, and the next call without
-// failures behaves as if the failed one had never run.
+// Host-facing operations that fail part-way, with allocations failing after k successes or only the k-th failing:
+// the state that a failed call leaves is either the state before it or the state of a whole call, and the next
+// call without failures behaves as if the failed one had never run.
 #include <algorithm>
 #include <functional>
 #include <new>
@@ -19,7 +19,8 @@ namespace {
 
 using alloctest::FailureInjected;
 using alloctest::OrWhenOutOfMemory;
-using alloctest::Sweep;
+using alloctest::SweepBothModels;
+using alloctest::SweepGivingMemoryBack;
 using namespace vantorel;
 
 // The frame that the dirty-check cases move the document to.
@@ -62,7 +63,57 @@ class FailedOperation : public GeneratorScene {
   }
 
   Int32 SamplingState() const { return bc->GetInt32(FieldSamplingState); }
+
+  // Five emitters from the clones of a Matrix object inside the room, so that a build draws an axis line per clone
+  // and records the clones.
+  void AddMatrixClones() {
+    MatrixObject* matrix = AddMatrixEmitter();
+    MoData* data = matrix->GetCloneData();
+    data->SetCount(5);
+    for (Int32 i = 0; i < 5; ++i) data->GetMatrixArray()[i] = Matrix(Vector(i - 2.0, 1.0, 0.5 * i), Vector(1, 0, 0),
+                                                                     Vector(0, 1, 0), Vector(0, 0, 1));
+  }
+
+  // The request of the mode the generator is in.
+  BaseObject* RequestOutput() {
+    if (!bc->GetBool(ExplodeSegments)) return gen->GetContour(op, doc, 0.0, nullptr);
+    HierarchyHelp hh;
+    hh.SetDocument(doc);
+    return gen->GetVirtualObjects(op, &hh);
+  }
 };
+
+// What an output and the guides of its build hold, to compare an output with the whole one.
+struct OutputShape {
+  std::vector<Int> points;  // per spline (explode mode: per child of the Null)
+  std::vector<Int> tags;    // per spline
+  std::vector<Int32> segments;
+  std::vector<Vector> firstPoints;
+  Int inner = 0, outer = 0, axisLines = 0, clones = 0;
+  bool operator==(const OutputShape& o) const {
+    return points == o.points && tags == o.tags && segments == o.segments && firstPoints == o.firstPoints && inner == o.inner &&
+           outer == o.outer && axisLines == o.axisLines && clones == o.clones;
+  }
+};
+OutputShape ShapeOf(const BaseObject* output, const QPXVantorel& gen) {
+  OutputShape shape;
+  const auto add = [&](const BaseObject* o) {
+    const auto* spline = dynamic_cast<const SplineObject*>(o);
+    if (!spline) return;
+    shape.points.push_back(spline->GetPointCount());
+    shape.tags.push_back(spline->GetTagCount());
+    if (spline->GetPointCount() > 0) shape.firstPoints.push_back(spline->GetPointR()[0]);
+    for (Int32 i = 0; i < spline->GetSegmentCount(); ++i) shape.segments.push_back(spline->GetSegmentR()[i].cnt);
+  };
+  add(output);
+  if (output && !dynamic_cast<const SplineObject*>(output))
+    for (const BaseObject* child = output->GetDown(); child; child = child->GetNext()) add(child);
+  shape.inner = gen.innerSurfacePoints.GetCount();
+  shape.outer = gen.outerSurfacePoints.GetCount();
+  shape.axisLines = gen.matrixAxisLines.GetCount();
+  shape.clones = gen.cloneMatrices.GetCount();
+  return shape;
+}
 
 TEST_F(FailedOperation, ADicePressClosesItsUndoGroupAndChangesTheSeedOnlyWithItsUndoStep) {
   const struct {
@@ -73,7 +124,7 @@ TEST_F(FailedOperation, ADicePressClosesItsUndoGroupAndChangesTheSeedOnlyWithIts
     const DescID id(d.button);
     const GeData press(1);
     Int32 before = 0;
-    Sweep(
+    SweepBothModels(
         "SetDParameter of dice button " + std::to_string(d.button),
         [&] {
           Remake();
@@ -130,7 +181,7 @@ TEST_F(FailedOperation, AFailedDirtyCheckRemembersNothingAndReportsAChange) {
   };
   Remembered atFrameZero;
   UInt32 dirtyBefore = 0;
-  Sweep(
+  SweepBothModels(
       "CheckDirty of an animated generator at a new frame",
       [&] {
         Remake();
@@ -165,15 +216,21 @@ TEST_F(FailedOperation, AFailedDirtyCheckRemembersNothingAndReportsAChange) {
 }
 
 TEST_F(FailedOperation, AFailedOutputRequestLeavesTheFieldSamplingStateAtRest) {
+  // The generator shows the warning of a nested build that an earlier evaluation met.
+  constexpr Int32 kWarningShown = 3;
   SplineObject* contour = nullptr;
-  Sweep(
-      "GetContour with a multiplier field", [&] { Remake(); },
+  SweepBothModels(
+      "GetContour with a multiplier field",
+      [&] {
+        Remake();
+        bc->SetInt32(FieldSamplingState, kWarningShown);
+      },
       [&] { contour = gen->GetContour(op, doc, 0.0, nullptr); },
       [&](std::int64_t k) {
-        // 0 before any build, 2 after a build that sampled: never the marks of a sampling in progress (1) or of
-        // a nested build (3 and more).
+        // The state the build found when it did not get to sample, 2 after a build that sampled: never the mark
+        // of a sampling in progress (1).
         const Int32 state = SamplingState();
-        EXPECT_TRUE(state == 0 || state == 2) << "state " << state << " after a failed build, k = " << k;
+        EXPECT_TRUE(state == kWarningShown || state == 2) << "state " << state << " after a failed build, k = " << k;
         // The next build samples the field as the first would.
         const PathList paths = gen->BuildPaths(op, doc);
         ASSERT_EQ(paths.GetCount(), 1) << "k = " << k;
@@ -202,7 +259,7 @@ TEST_F(FailedOperation, ACopyOfAParentWithAGeneratorChildIsWholeOrNone) {
   op->InsertUnder(parent);
   bc->SetInt32(Seed, 777);
   BaseObject* copy = nullptr;
-  Sweep(
+  SweepBothModels(
       "GetClone of a parent with a generator child", [] {}, [&] { copy = parent->GetClone(COPYFLAGS_NONE); },
       [&](std::int64_t k) {
         if (copy) {
@@ -220,7 +277,7 @@ TEST_F(FailedOperation, ACopyOfAParentWithAGeneratorChildIsWholeOrNone) {
       },
       [&] { BaseObject::Free(copy); });
   // The generator on its own.
-  Sweep(
+  SweepBothModels(
       "GetClone of a generator", [] {}, [&] { copy = op->GetClone(COPYFLAGS_NO_HIERARCHY); },
       [&](std::int64_t k) {
         if (copy) ExpectWholeGenerator(copy, 777, k);
@@ -326,12 +383,21 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
     command.id = DescID(c.button);
     BaseContainer before;
     std::vector<const BaseList2D*> nodesBefore;
-    Sweep(
+    std::vector<BaseObject*> activeBefore;
+    BaseObject* wrapped = nullptr;
+    SweepBothModels(
         std::string("Message command ") + c.name,
         [&] {
           Remake();
           bc->SetInt32(Orientation, c.orientation);
-          if (c.wrappedSource) doc->InsertObject(BaseObject::Alloc(1019268), op);
+          wrapped = nullptr;
+          if (c.wrappedSource) {
+            wrapped = BaseObject::Alloc(1019268);
+            doc->InsertObject(wrapped, op);
+          }
+          // The user has the room selected.
+          doc->SetActiveObject(room(op), 0);
+          activeBefore = doc->GetActiveObjects();
           doc->ClearUndoLog();
           before = *bc;
           nodesBefore = NodesOf(doc);
@@ -346,7 +412,26 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
             EXPECT_TRUE(Undoable(doc, node)) << c.name << ": a new node without an undo step, k = " << k;
           }
           const bool untouched = SameParameters(*bc, before) && (!added || c.wrappedSource);
-          EXPECT_TRUE(untouched || c.complete(doc, op, bc)) << c.name << " left a part of its work, k = " << k;
+          const bool complete = c.complete(doc, op, bc);
+          EXPECT_TRUE(untouched || complete) << c.name << " left a part of its work, k = " << k;
+          // Create Matrix changes the generator only with the generator's own step.
+          if (c.button == CreateMatrix && c.orientation != 6 && !SameParameters(*bc, before)) {
+            EXPECT_TRUE(HasStep(doc, op, UNDOTYPE::CHANGE)) << c.name << ": a change without its step, k = " << k;
+          }
+          // A wrapped source is moved only with its own step.
+          if (wrapped && wrapped->GetUp() != op) {
+            EXPECT_TRUE(HasStep(doc, wrapped, UNDOTYPE::CHANGE)) << c.name << ": a moved source without its step, k = "
+                                                                  << k;
+          }
+          // The selection changes only with the document's step, and a press taken back gives it back.
+          const std::vector<BaseObject*> active = doc->GetActiveObjects();
+          if (active != activeBefore) {
+            EXPECT_TRUE(HasStep(doc, doc, UNDOTYPE::CHANGE)) << c.name << ": a new selection without its step, k = "
+                                                              << k;
+          }
+          if (!complete) {
+            EXPECT_EQ(active, activeBefore) << c.name << ": the selection of a press taken back, k = " << k;
+          }
           // An undo step for a new object names one that is in the scene.
           for (const UndoRecord& r : doc->GetUndoLog()) {
             if (r.kind != UndoRecord::Kind::ADD || r.type != UNDOTYPE::NEWOBJ) continue;
@@ -364,17 +449,13 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
 TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
   // The contour request, and the virtual-objects request of explode mode.
   for (const bool explode : {false, true}) {
-    const auto request = [&]() -> BaseObject* {
-      if (!explode) return gen->GetContour(op, doc, 0.0, nullptr);
-      HierarchyHelp hh;
-      hh.SetDocument(doc);
-      return gen->GetVirtualObjects(op, &hh);
-    };
+    const auto request = [&]() -> BaseObject* { return RequestOutput(); };
     BaseObject* output = nullptr;
-    Sweep(
-        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the surface guides on, after a change",
+    SweepBothModels(
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the guides on, after a change",
         [&] {
           Remake();
+          AddMatrixClones();
           bc->SetBool(VisualizeSurface, true);
           bc->SetFloat(SurfaceOffset, 0.1);
           bc->SetBool(ExplodeSegments, explode);
@@ -402,16 +483,74 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
           EXPECT_NE(next, nullptr) << "k = " << k;
           BaseObject::Free(next);
           EXPECT_FALSE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
+          EXPECT_EQ(gen->matrixAxisLines.GetCount(), 10) << "k = " << k;
+        },
+        [&] { BaseObject::Free(output); });
+  }
+}
+
+TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
+  // A build that loses an emitter, a collider, points of a path, a spline or a guide may hand over what it has,
+  // but the next check asks for the output again. The scene: five clone emitters in the room with surface
+  // guides, bevelled corners and a start offset, in both modes, explode mode with a tag copied onto each spline;
+  // and in single mode with only the middle emitter traced, the others standing in as parking segments.
+  const struct {
+    bool explode;
+    Int32 traceOnly;
+  } cases[] = {{false, -1}, {true, -1}, {false, 2}};
+  for (const auto& c : cases) {
+    const bool explode = c.explode;
+    const auto furnish = [&] {
+      Remake();
+      AddMatrixClones();
+      bc->SetBool(VisualizeSurface, true);
+      bc->SetFloat(SurfaceOffset, 0.1);
+      bc->SetFloat(BevelRadius, 0.2);
+      bc->SetFloat(BevelThreshold, 3.0);
+      bc->SetInt32(CountOffset, 1);
+      bc->SetBool(ExplodeSegments, explode);
+      bc->SetInt32(TraceOnlyEmitter, c.traceOnly);
+      bc->SetInt32(OnTermination, 2);
+      if (explode) {
+        BaseTag* tag = BaseTag::Alloc(Tpolygonselection);
+        op->InsertTag(tag);
+        bc->SetLink(TagToSegments, tag);
+      }
+      Evaluate();
+      Evaluate();
+    };
+    furnish();
+    BaseObject* whole = RequestOutput();
+    const OutputShape wholeShape = ShapeOf(whole, *gen);
+    BaseObject::Free(whole);
+    ASSERT_EQ(explode ? wholeShape.points.size() : wholeShape.segments.size(), 5u);
+    ASSERT_GT(wholeShape.inner + wholeShape.outer, 0);
+
+    BaseObject* output = nullptr;
+    SweepBothModels(
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " of five clone emitters, after a change" +
+            (c.traceOnly >= 0 ? ", one traced" : ""),
+        [&] {
+          furnish();
+          bc->SetFloat(Length, 500.0);
+          op->SetDirty(DIRTYFLAGS_DATA);
+          gen->CheckDirty(op, doc);
+        },
+        [&] { output = RequestOutput(); },
+        [&](std::int64_t k) {
+          if (output && !(ShapeOf(output, *gen) == wholeShape)) {
+            EXPECT_TRUE(gen->ScanForChanges(op, doc)) << "an output cut short is kept as current, k = " << k;
+          }
         },
         [&] { BaseObject::Free(output); });
   }
 }
 
 TEST_F(FailedOperation, MakingAGeneratorGivesAWholeOneOrNone) {
-  // The host makes the object and the module's data for it; the leak check of the sanitizer build sees the data
-  // of an object that could not be made.
+  // The host makes the object and the module's data for it; the data of an object that could not be made goes
+  // back.
   BaseObject* made = nullptr;
-  Sweep(
+  SweepGivingMemoryBack(
       "BaseObject::Alloc of a generator", [] {},
       [&] { made = OrWhenOutOfMemory<BaseObject*>(nullptr, [] { return BaseObject::Alloc(ID_QPXVANTOREL); }); },
       [&](std::int64_t k) {

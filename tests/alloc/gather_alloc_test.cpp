@@ -14,6 +14,7 @@
 namespace {
 
 using alloctest::Sweep;
+using alloctest::SweepBothModels;
 
 // Two quads joined into one N-gon beside a triangle: two faces, nine outline edges.
 PolygonObject* NgonAndTriangle() {
@@ -184,13 +185,55 @@ TEST(GatherUnderFailingAllocations, ASettingsTagAndATagDescriptionInTheMakingAre
     for (BaseTag* t = owner->GetFirstTag(); t; t = t->GetNext()) n += t->GetType() == SourceSettingsTag::Type;
     return n;
   };
-  Sweep(
+  // Whether the document recorded a step of that type for the node.
+  auto recorded = [&](const BaseList2D* node, UNDOTYPE type) {
+    for (const UndoRecord& r : doc->GetUndoLog())
+      if (r.kind == UndoRecord::Kind::ADD && r.type == type && r.node == node) return true;
+    return false;
+  };
+  SweepBothModels(
       "CreateSettingsTagForDroppedObject",
       [&] {
         while (BaseTag* t = owner->GetFirstTag()) BaseTag::Free(t);
+        doc->ClearUndoLog();
       },
       [&] { ThrowingOrNot([&] { CreateSettingsTagForDroppedObject(owner, &drop, kListId, 7); }); },
-      [&](std::int64_t k) { EXPECT_LE(settingsTags(), 1) << k; }, [] {});
+      [&](std::int64_t k) {
+        EXPECT_LE(settingsTags(), 1) << k;
+        // A new tag stays only with its undo step.
+        if (BaseTag* t = owner->GetFirstTag()) {
+          EXPECT_TRUE(recorded(t, UNDOTYPE::NEWOBJ)) << k;
+        }
+      },
+      [] {});
+  ASSERT_EQ(settingsTags(), 1);
+
+  // The next drop first deletes the tags whose object is gone, each only with its undo step: one that cannot be
+  // recorded keeps its tag.
+  BaseObject* gone = nullptr;
+  BaseTag* orphan = nullptr;
+  SweepBothModels(
+      "CreateSettingsTagForDroppedObject after an object was deleted",
+      [&] {
+        gone = doc.Add(MakeLine({Vector(2, 0, 0)}), nullptr, "gone");
+        drop.element = gone;
+        CreateSettingsTagForDroppedObject(owner, &drop, kListId, 7);
+        orphan = owner->GetFirstTag();
+        gone->Remove();
+        BaseObject::Free(gone);
+        drop.element = a;
+        doc->ClearUndoLog();
+      },
+      [&] { ThrowingOrNot([&] { CreateSettingsTagForDroppedObject(owner, &drop, kListId, 7); }); },
+      [&](std::int64_t k) {
+        bool orphanStays = false;
+        for (BaseTag* t = owner->GetFirstTag(); t; t = t->GetNext()) orphanStays |= t == orphan;
+        if (!orphanStays) {
+          EXPECT_TRUE(recorded(orphan, UNDOTYPE::DELETEOBJ)) << k;
+        }
+        if (orphanStays) RemoveOrphanSettingsTags(owner, &drop, kListId);
+      },
+      [] {});
   ASSERT_EQ(settingsTags(), 1);
 
   // With the dropped object checked in the list, its tag's parameters are copied in from a description of the tag.

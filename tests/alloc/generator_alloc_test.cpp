@@ -1,5 +1,7 @@
 // The generator's host-facing operations and the module's start, end and message functions with allocations
 // failing after k successes: no exception reaches the host, and each answers one of its allowed answers.
+#include <filesystem>
+
 #include "Vantorel.h"
 #include "VantorelParams.h"
 #include "alloc/failing_allocator.h"
@@ -12,6 +14,7 @@
 namespace {
 
 using alloctest::Sweep;
+using alloctest::SweepGivingMemoryBack;
 using namespace vantorel;
 
 // A generator over a cube with the default settings, made as the host makes it.
@@ -99,9 +102,22 @@ TEST_F(GeneratorUnderFailingAllocations, Messages) {
   Sweep(
       "Message drop check", [] {}, [&] { gen->Message(op, MSG_DESCRIPTION_CHECKDRAGANDDROP, &drop); },
       [](std::int64_t) {}, [] {});
+  // The images are read from the PNG files under res/Icons, which a generator made outside a module looks for from
+  // the working folder: the reader's state goes back however the reading ends.
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(VANTOREL_SOURCE_DIR);
+  const struct BackToTheWorkingFolder {
+    const std::filesystem::path& folder;
+    ~BackToTheWorkingFolder() { std::filesystem::current_path(folder); }
+  } back{workingFolder};
   for (Int32 id : {RandomizeSeed, SelfReferenceWarning}) {
     DescriptionGetBitmap request;
-    Sweep(
+    request.id = DescID(id);
+    gen->Message(op, MSG_DESCRIPTION_GETBITMAP, &request);
+    ASSERT_NE(request.bmp, nullptr);
+    EXPECT_GT(request.bmp->GetBw(), 0) << "the image of button " << id << " was not read";
+    BaseBitmap::Free(request.bmp);
+    SweepGivingMemoryBack(
         "Message bitmap", [&] { request = DescriptionGetBitmap();
           request.id = DescID(id); },
         [&] { gen->Message(op, MSG_DESCRIPTION_GETBITMAP, &request); }, [](std::int64_t) {},

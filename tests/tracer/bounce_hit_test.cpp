@@ -12,6 +12,19 @@ const Vector kDown(0, -1, 0);
 // A floor at y = 0 facing up.
 PolygonObject* Floor() { return MakePlane(Vector(), kUp); }
 
+// The state before a bounce by hand: a path that has come from (-1, 1, 0) to at, with 10 units of length left,
+// heading straight down from at, where the tracer's last candidate lies too.
+QPXVantorel::PathTrace HeadingDownFrom(Tracer& t, const Vector& at) {
+  QPXVantorel::PathTrace trace;
+  trace.path.Append(Vector(-1, 1, 0));
+  trace.path.Append(at);
+  trace.remainingLength = 10.0;
+  trace.travelDirection = kDown;
+  trace.rayOrigin = trace.lastAppendedPoint = at;
+  t.vantorel.lastCandidatePoint = t.vantorel.lastCandidatePointWorld = at;
+  return trace;
+}
+
 TEST(BounceHit, HitCloserThanBacktrackIsRejectedAndTheNextRayLeavesFromTheEmitter) {
   // 0.05 above the floor: the hit is pulled back by its own distance onto the emitter, a move of 0.
   const Vector start(0, 0.05, 0);
@@ -47,6 +60,30 @@ TEST(BounceHit, AMoveExactlyBacktrackLongIsTaken) {
     t.colliders.Add(Floor());
     ExpectPath(t.Trace(MakeEmitter(Vector(0, row.height, 0), kDown, length)), row.expected, 1e-12);
   }
+}
+
+TEST(BounceHit, AMoveExactlyBacktrackLongEndsARunOfShortMoves) {
+  // Two bounces by hand between a floor at y = 0 and a ceiling at y = 1.4, with Backtrack 0.5 and two short
+  // moves in a row ending the path. One short move went before. The first bounce, straight down from y = 1, moves
+  // exactly 0.5 (exact in binary) and so starts the count of short moves anew; the second, up to the ceiling,
+  // moves 0.4: a short move, the first of a new run, so the path goes on.
+  Tracer t;
+  t.bc.SetFloat(vantorel::Backtrack, 0.5);
+  t.colliders.Add(Floor());
+  t.colliders.Add(MakePlane(Vector(0, 1.4, 0), kDown));
+  QPXVantorel::PathTrace trace = HeadingDownFrom(t, Vector(0, 1, 0));
+  t.vantorel.shortMoveCount = 1;
+  QPXVantorel::BounceInputs inputs;
+  inputs.backtrackThreshold = 0.5;
+  inputs.bounceThresholdCount = 2;
+  const TraceParameters parameters = ReadTraceParameters(t.bc);
+  ASSERT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, parameters, t.seeds));
+  ASSERT_EQ(trace.path.GetCount(), 3);
+  ExpectNear(trace.path[2], Vector(0, 0.5, 0));
+  ExpectNear(trace.travelDirection, kUp);
+  EXPECT_TRUE(t.vantorel.TraceBounceStep(t.bc, trace, inputs, t.colliders.set, parameters, t.seeds))
+      << "the short move after it ended the path";
+  EXPECT_EQ(trace.path.GetCount(), 3);
 }
 
 TEST(BounceHit, RejectedFirstMoveSpendsOneCount) {
@@ -242,13 +279,7 @@ TEST(BounceHit, NudgedMoveIsAcceptedHoweverShort) {
     SCOPED_TRACE(wasNudged);
     Tracer t;
     t.colliders.Add(Floor());
-    QPXVantorel::PathTrace trace;
-    trace.path.Append(Vector(-1, 1, 0));
-    trace.path.Append(Vector(0, 0.05, 0));
-    trace.remainingLength = 10.0;
-    trace.travelDirection = kDown;
-    trace.rayOrigin = trace.lastAppendedPoint = Vector(0, 0.05, 0);
-    t.vantorel.lastCandidatePoint = t.vantorel.lastCandidatePointWorld = Vector(0, 0.05, 0);
+    QPXVantorel::PathTrace trace = HeadingDownFrom(t, Vector(0, 0.05, 0));
     t.vantorel.shortMoveCount = 2;
     t.vantorel.nudged = wasNudged;
     QPXVantorel::BounceInputs inputs;
