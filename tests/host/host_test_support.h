@@ -57,6 +57,11 @@ inline std::string BoxRoomScene(int lastFrame, const std::string& params) {
  ]})";
 }
 
+// Waits until a file is there (a run has come that far), for at most a minute.
+inline void WaitForFile(const std::filesystem::path& path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) usleep(10000);
+}
+
 struct HostRun {
   int status = -1;  // -1: the program did not exit by itself (RunHostChild: -signal, the signal that ended it)
   std::string out, err;
