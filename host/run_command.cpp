@@ -1,6 +1,5 @@
 #include "run_command.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +12,6 @@
 #include <vector>
 
 #include "c4d.h"
-#include "file_kind.h"
 #include "message_text.h"
 #include "module_loader.h"
 #include "output_files.h"

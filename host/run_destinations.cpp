@@ -135,19 +135,24 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
                         S_ISREG(standardOutput.st_mode);
   const Folder& out = out_.Held();
   std::string fault;
+  // The messages are made for a fault only: a long run has many names.
+  auto shown = [&](const std::string& name) {
+    return "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out.PathOf(name));
+  };
+  const std::string writes = ", a file that the run writes, is ";
+  NameState at;
+  std::string fault;
   outNames.ForEach([&](const std::string& name) {
-    NameState at;
-    const std::string file = PathForMessage(out.PathOf(name));
-    const std::string shown = "--out " + PathForMessage(outPath_) + ": " + file;
-    if (!LookAt(out, name, at)) fault = shown + ": " + Reason(errno);
+    if (!LookAt(out, name, at)) fault = shown(name) + ": " + Reason(errno);
     else if (!at.exists) return true;
-    else if (S_ISDIR(at.entry.st_mode)) fault = shown + ", a file that the run writes, is a directory";
+    else if (S_ISDIR(at.entry.st_mode)) fault = shown(name) + writes + "a directory";
     else if (const char* kind = at.targetExists ? SpecialKind(at.target) : nullptr)
-      fault = shown + ", a file that the run writes, is " + kind;
+      fault = shown(name) + writes + kind;
     else if (const std::string what = InputAt(inputs, at); !what.empty())
-      fault = shown + ", a file that the run writes, is " + what + kOnlyReads;
+      fault = shown(name) + writes + what + kOnlyReads;
     else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
-      fault = "--json -: standard output goes into " + file + ", a file that the run writes into --out";
+      fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +
+              ", a file that the run writes into --out";
     return fault.empty();
   });
   return fault;
