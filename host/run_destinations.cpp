@@ -134,7 +134,6 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
   const bool intoFile = jsonToStandardOutput_ && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
                         S_ISREG(standardOutput.st_mode);
   const Folder& out = out_.Held();
-  std::string fault;
   // The messages are made for a fault only: a long run has many names.
   auto shown = [&](const std::string& name) {
     return "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out.PathOf(name));
