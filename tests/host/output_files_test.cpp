@@ -58,6 +58,22 @@ TEST(OutputNamesTest, OutNamesKnowsTheFilesOfTheRun) {
   for (const Case& c : cases) EXPECT_EQ(names.Contains(c.file), c.written) << c.file;
 }
 
+TEST(OutputNamesTest, EveryNameOfTheRunIsGivenOutFrameByFrame) {
+  const OutNames names({"a", "b_2"}, -1, 0, "top");
+  std::vector<std::string> given;
+  EXPECT_TRUE(names.ForEach([&](const std::string& name) {
+    given.push_back(name);
+    return true;
+  }));
+  EXPECT_EQ(given, (std::vector<std::string>{"a_frame-001.obj", "b_2_frame-001.obj", "frame-001_top.png",
+                                             "frame-001_top.svg", "a_frame0000.obj", "b_2_frame0000.obj",
+                                             "frame0000_top.png", "frame0000_top.svg"}));
+  for (const std::string& name : given) EXPECT_TRUE(names.Contains(name)) << name;
+  size_t seen = 0;
+  EXPECT_FALSE(names.ForEach([&](const std::string&) { return ++seen < 3; }));
+  EXPECT_EQ(seen, 3u);
+}
+
 // A held folder at the path.
 Folder Held(const fs::path& path) {
   Folder folder;
