@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,16 +17,20 @@
 
 namespace {
 // The temporary files alive, readable from a signal handler: fixed storage, each entry marked used only once its
-// path is complete. A run has a few open at once (the JSON file and the file being written).
+// folder and name are complete. A run has a few open at once (the JSON file and the file being written).
 struct TempSlot {
   volatile sig_atomic_t used;
-  char path[PATH_MAX];
+  int dir;
+  char name[NAME_MAX + 1];
 };
 constexpr int kTempSlots = 16;
 TempSlot gTemps[kTempSlots];
 
 // The signals that end a run; an abort (a failed check in a library) ends it too, and its files go with it.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGABRT};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+// The signals that a run turns into failed writes.
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+constexpr int kIgnoredCount = sizeof kIgnoredSignals / sizeof kIgnoredSignals[0];
 constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 
 // Holds back the signals that end a run while a temporary file and its entry in the list change together, so a
@@ -44,11 +49,12 @@ class SignalBlock {
   sigset_t old_;
 };
 
-int Register(const std::string& path) {
-  if (path.size() >= PATH_MAX) return -1;
+int Register(int dir, const std::string& name) {
+  if (name.size() > NAME_MAX) return -1;
   for (int i = 0; i < kTempSlots; ++i) {
     if (gTemps[i].used) continue;
-    std::memcpy(gTemps[i].path, path.c_str(), path.size() + 1);
+    gTemps[i].dir = dir;
+    std::memcpy(gTemps[i].name, name.c_str(), name.size() + 1);
     gTemps[i].used = 1;
     return i;
   }
@@ -60,13 +66,13 @@ void Unregister(int slot) { gTemps[slot].used = 0; }
 extern "C" void RemoveTemporariesAndEnd(int signal) {
   const int saved = errno;
   for (TempSlot& t : gTemps)
-    if (t.used) unlink(t.path);
+    if (t.used) unlinkat(t.dir, t.name, 0);
   errno = saved;
   // The handler was reset to the default on entry: the signal ends the program once the handler returns.
   raise(signal);
 }
 
-struct sigaction gFormer[kEndingCount], gFormerPipe;
+struct sigaction gFormer[kEndingCount], gFormerIgnored[kIgnoredCount];
 
 // Sixteen hex digits that no other run is likely to pick.
 std::string RandomTag() {
@@ -79,13 +85,6 @@ std::string RandomTag() {
   char buf[24];
   std::snprintf(buf, sizeof buf, "%016llx", r);
   return buf;
-}
-
-// The folder part of a path ("" for a bare name) and its last part.
-void SplitPath(const std::string& path, std::string& dir, std::string& base) {
-  const size_t slash = path.find_last_of('/');
-  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
 
@@ -104,40 +103,46 @@ RunSignals::RunSignals() {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &gFormerPipe);
+  for (int i = 0; i < kIgnoredCount; ++i) sigaction(kIgnoredSignals[i], &ignore, &gFormerIgnored[i]);
 }
 
 RunSignals::~RunSignals() {
   for (int i = 0; i < kEndingCount; ++i) sigaction(kEndingSignals[i], &gFormer[i], nullptr);
-  sigaction(SIGPIPE, &gFormerPipe, nullptr);
+  for (int i = 0; i < kIgnoredCount; ++i) sigaction(kIgnoredSignals[i], &gFormerIgnored[i], nullptr);
 }
 
-bool OutputFile::Create(const std::string& path, std::string& error) {
+bool OutputFile::Create(const Folder& folder, const std::string& name, std::string& error) {
   Abandon();
-  std::string dir, base;
-  SplitPath(path, dir, base);
-  if (base.empty() || base == "." || base == "..") {
-    error = "cannot write " + PathForMessage(path) + ": it names a directory";
+  path_ = folder.PathOf(name);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    error = "cannot write " + PathForMessage(path_) + ": it names a directory";
+    errno = EISDIR;
     return false;
   }
-  // ".NAME.PID.RANDOM.part": hidden, unique to the run, and short enough whatever NAME is.
-  const std::string prefix = dir + "." + base.substr(0, 100) + "." + std::to_string(getpid()) + ".";
+  // ".NAME.PID.RANDOM.part": hidden and unique to the run; NAME is cut so that the whole fits the folder's limit.
+  const std::string pid = std::to_string(getpid());
+  const size_t fixed = 1 + 1 + pid.size() + 1 + 16 + 5, limit = folder.NameMax();
+  const size_t keep = std::min<size_t>({name.size(), 100, limit > fixed + 1 ? limit - fixed : 1});
+  const std::string prefix = "." + name.substr(0, keep) + "." + pid + ".";
   // Everything that allocates happens before the file exists: a failed allocation then leaves nothing behind.
-  path_ = path;
+  name_ = name;
+  dir_ = folder.Fd();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = prefix + RandomTag() + ".part";
     SignalBlock block;
-    const int slot = Register(temp);
+    const int slot = Register(dir_, temp);
     if (slot < 0) {
-      error = "cannot write " + PathForMessage(path) + ": its folder's path is too long";
+      error = "cannot write " + PathForMessage(path_) + ": too many files at once";
+      errno = EMFILE;
       return false;
     }
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = openat(dir_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
       const int why = errno;
       Unregister(slot);
       if (why == EEXIST) continue;  // another file has that name: not ours, left alone
-      error = "cannot write " + PathForMessage(path) + ": cannot create a file in its folder: " + Reason(why);
+      error = "cannot write " + PathForMessage(path_) + ": cannot create a file in its folder: " + Reason(why);
+      errno = why;
       return false;
     }
     temp_.swap(temp);
@@ -145,7 +150,8 @@ bool OutputFile::Create(const std::string& path, std::string& error) {
     slot_ = slot;
     return true;
   }
-  error = "cannot write " + PathForMessage(path) + ": no free temporary name in its folder";
+  error = "cannot write " + PathForMessage(path_) + ": no free temporary name in its folder";
+  errno = EEXIST;
   return false;
 }
 
@@ -172,7 +178,7 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   SignalBlock block;
-  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+  if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     error = "cannot write " + PathForMessage(path_) + ": " + Reason(errno);
     Abandon();
     return false;
@@ -187,15 +193,15 @@ void OutputFile::Abandon() {
   fd_ = -1;
   if (slot_ >= 0) {
     SignalBlock block;
-    unlink(temp_.c_str());
+    unlinkat(dir_, temp_.c_str(), 0);
     Unregister(slot_);
     slot_ = -1;
   }
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& error) {
+bool WriteWholeFile(const Folder& folder, const std::string& name, const std::string& contents, std::string& error) {
   OutputFile file;
-  return file.Create(path, error) && file.Write(contents.data(), contents.size(), error) && file.Commit(error);
+  return file.Create(folder, name, error) && file.Write(contents.data(), contents.size(), error) && file.Commit(error);
 }
 
 bool OutputFileBuf::Drain() {
@@ -240,45 +246,6 @@ std::string InputFiles::Find(const std::string& path) const {
 std::string InputFiles::FindOpen(int fd) const {
   struct stat st {};
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Find(st.st_dev, st.st_ino) : "";
-}
-
-bool MadeFolders::Make(const std::string& path, std::string& error) {
-  // Each folder from the top down: one that is there (or a link to one) is used, one that is missing is made.
-  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    const std::string part = path.substr(0, end);
-    if (!MakeOne(part, error)) return false;
-    if (end == std::string::npos) return true;
-  }
-}
-
-bool MadeFolders::MakeOne(const std::string& part, std::string& error) {
-  struct stat st {};
-  if (stat(part.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    error = "cannot create the directory: " + PathForMessage(part) + " is not a directory";
-    return false;
-  }
-  int why = errno;
-  if (why == ENOENT && lstat(part.c_str(), &st) == 0) {
-    error = "cannot create the directory: " + PathForMessage(part) + " is a link that leads nowhere";
-    return false;
-  }
-  if (why == ENOENT) {
-    if (mkdir(part.c_str(), 0777) == 0) {
-      made_.push_back(part);
-      return true;
-    }
-    why = errno;
-    if (why == EEXIST && stat(part.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;  // made meanwhile
-  }
-  error = "cannot create the directory: " + Reason(why);
-  return false;
-}
-
-void MadeFolders::RemoveEmpty() {
-  // The deepest first; rmdir takes only an empty folder, never a link or a file put in its place.
-  for (auto it = made_.rbegin(); it != made_.rend(); ++it) rmdir(it->c_str());
-  made_.clear();
 }
 
 bool PlugClosedStandardStreams() {

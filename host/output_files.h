@@ -1,7 +1,7 @@
 // How `vantorel-host run` puts files on disk. Every file is written under a temporary name of its own, made
-// exclusively in the destination's folder (never through an existing file or link), and takes its final name by
-// rename only when complete. The temporaries alive are kept in a list that a signal handler can read, so an
-// interrupted run removes them too; nothing else is ever removed but folders that the run made itself.
+// exclusively in the destination's held folder (never through an existing file or link), and takes its final name
+// by rename only when complete. The temporaries alive are kept in a list that a signal handler can read, so an
+// interrupted run removes them too; nothing else is ever removed.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
-// While it lives: SIGPIPE is ignored (a closed pipe is a failed write, EPIPE), and SIGINT, SIGTERM, SIGHUP and
-// SIGABRT first remove the temporary files of the run, then end the program as they would have. The former handling
-// comes back afterwards.
+#include "output_folder.h"
+
+// While it lives: SIGPIPE and SIGXFSZ are ignored (a closed pipe or a file-size limit is a failed write, EPIPE or
+// EFBIG), and the signals that end a program (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGXCPU, SIGALRM, SIGUSR1,
+// SIGUSR2) first remove the temporary files of the run, then end it as they would have. The former handling comes
+// back afterwards.
 class RunSignals {
  public:
   RunSignals();
@@ -22,9 +25,10 @@ class RunSignals {
   RunSignals& operator=(const RunSignals&) = delete;
 };
 
-// A file on its way to its final name. Create makes the temporary file, Write fills it, Commit closes it and
-// renames it onto the final name (a link there is replaced, not written through). Without Commit the temporary
-// goes away again. Every failure answers false with a message that names the file and the reason.
+// A file on its way to its final name in a held folder. Create makes the temporary file, Write fills it, Commit
+// closes it and renames it onto the final name (a link there is replaced, not written through). Without Commit the
+// temporary goes away again. Every failure answers false with a message that names the file and the reason (and
+// errno set to it). The folder must outlive the file.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -32,22 +36,24 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  bool Create(const std::string& path, std::string& error);
+  bool Create(const Folder& folder, const std::string& name, std::string& error);
   bool Write(const char* data, size_t size, std::string& error);
   bool Commit(std::string& error);
   void Abandon();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
-  const std::string& TempPath() const { return temp_; }
+  // The temporary's name in the folder.
+  const std::string& TempName() const { return temp_; }
 
  private:
-  std::string path_, temp_;
+  std::string path_, name_, temp_;  // path_: the final name's path, for messages
+  int dir_ = -1;
   int fd_ = -1;
   int slot_ = -1;  // its entry in the list of temporaries
 };
 
-// Writes the whole contents to path by way of an OutputFile.
-bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& error);
+// Writes the whole contents to the name in the folder by way of an OutputFile.
+bool WriteWholeFile(const Folder& folder, const std::string& name, const std::string& contents, std::string& error);
 
 // A stream buffer that writes into an OutputFile and keeps the first failure's reason.
 class OutputFileBuf : public std::streambuf {
@@ -79,6 +85,8 @@ class InputFiles {
   std::string Find(const std::string& path) const;
   // The same for an open file descriptor (standard output sent into a file).
   std::string FindOpen(int fd) const;
+  // The same for a file by device and inode.
+  std::string Find(dev_t dev, ino_t ino) const;
 
  private:
   struct Entry {
@@ -86,23 +94,7 @@ class InputFiles {
     ino_t ino;
     std::string what;
   };
-  std::string Find(dev_t dev, ino_t ino) const;
   std::vector<Entry> entries_;
-};
-
-// Folders that the run made for its --out folder, and only those: they are taken away again when the run does not
-// complete, as long as they are empty. A folder or link that was there before is never removed.
-class MadeFolders {
- public:
-  ~MadeFolders() { RemoveEmpty(); }
-  // Makes the folder and the folders above it that are missing; false with the reason when one cannot be made.
-  bool Make(const std::string& path, std::string& error);
-  void Keep() { made_.clear(); }
-  void RemoveEmpty();
-
- private:
-  bool MakeOne(const std::string& part, std::string& error);
-  std::vector<std::string> made_;  // in the order made: parents first
 };
 
 // Standard output, standard input and standard error that are closed get /dev/null, so that no file the run opens

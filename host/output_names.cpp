@@ -63,3 +63,14 @@ bool OutNames::Contains(const std::string& name) const {
   const std::string tag = name.substr(at + 6, name.size() - at - 6 - 4);
   return stems_.count(name.substr(0, at)) != 0 && IsFrameTag(tag);
 }
+
+bool OutNames::ForEach(const std::function<bool(const std::string&)>& visit) const {
+  for (long long f = first_; f <= last_; ++f) {  // 64 bits: the last frame may be the largest Int32
+    const Int32 frame = static_cast<Int32>(f);
+    for (const std::string& stem : stems_)
+      if (!visit(ObjFileName(stem, frame))) return false;
+    for (const char* ext : {".png", ".svg"})
+      if (!visit(PictureFileName(frame, view_.c_str(), ext))) return false;
+  }
+  return true;
+}

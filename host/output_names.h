@@ -2,6 +2,7 @@
 // so they are made safe: bounded in length, free of separators and control bytes, and unique within the run.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -40,6 +41,8 @@ class OutNames {
   OutNames(std::set<std::string> stems, Int32 first, Int32 last, std::string view)
       : stems_(std::move(stems)), first_(first), last_(last), view_(std::move(view)) {}
   bool Contains(const std::string& name) const;
+  // Calls visit with every name that the run writes, frame by frame; stops at the first false and answers it.
+  bool ForEach(const std::function<bool(const std::string&)>& visit) const;
 
  private:
   bool IsFrameTag(const std::string& text) const;

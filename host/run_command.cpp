@@ -1,6 +1,5 @@
 #include "run_command.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +12,11 @@
 #include <vector>
 
 #include "c4d.h"
-#include "file_kind.h"
 #include "message_text.h"
 #include "module_loader.h"
 #include "output_files.h"
 #include "output_names.h"
+#include "run_destinations.h"
 #include "run_output.h"
 #include "run_picture.h"
 #include "scene_build.h"
@@ -69,90 +68,6 @@ void ObjInputs(const std::vector<SceneObject>& objects, InputFiles& inputs) {
   }
 }
 
-// An absolute path without "." and ".." parts or a trailing separator, through the links of what exists.
-fs::path NormalPath(const fs::path& p) {
-  std::error_code ec;
-  fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
-  return n.filename().empty() ? n.parent_path() : n;
-}
-
-// Where a run writes, made and opened before the first frame. The JSON file is written under a temporary name
-// until Commit; a run that does not commit takes that file away again, and the folders that it made as long as
-// nothing was written into them.
-class Destinations {
- public:
-  // False, saying why, when a destination cannot be made or opened.
-  bool Open(const RunOptions& options, std::string& error) {
-    if (!options.outDir.empty()) {
-      const std::string shown = "--out " + PathForMessage(options.outDir) + ": ";
-      if (!folders_.Make(options.outDir, error)) {
-        error = shown + error;
-        return false;
-      }
-      if (access(options.outDir.c_str(), W_OK | X_OK) != 0) {
-        error = shown + "cannot write into the directory: " + Reason(errno);
-        return false;
-      }
-    }
-    if (!options.json.empty() && options.json != "-") {
-      if (!json_.Create(options.json, error)) {
-        error = "--json " + PathForMessage(options.json) + ": " + error;
-        return false;
-      }
-      buf_ = std::make_unique<OutputFileBuf>(json_);
-      stream_ = std::make_unique<std::ostream>(buf_.get());
-    }
-    return true;
-  }
-
-  // The JSON file while it is being written, or null when the run writes none.
-  std::ostream* Json() { return stream_.get(); }
-  // Whether writing the JSON file failed, and why.
-  bool JsonFailed(std::string& error) const {
-    if (!stream_ || *stream_) return false;
-    error = buf_->Error().empty() ? "cannot write " + PathForMessage(json_.Path()) : buf_->Error();
-    return true;
-  }
-
-  // Puts the complete JSON file under its name; the folders made stay.
-  bool Commit(std::string& error) {
-    if (stream_) {
-      stream_->flush();
-      if (JsonFailed(error) || !json_.Commit(error)) return false;
-    }
-    folders_.Keep();
-    return true;
-  }
-
- private:
-  // Declared in this order so that the JSON's temporary file goes before the folders that may hold it.
-  MadeFolders folders_;
-  OutputFile json_;
-  std::unique_ptr<OutputFileBuf> buf_;
-  std::unique_ptr<std::ostream> stream_;
-};
-
-// What a destination is when it is a device, a FIFO or a socket, or a link to one: rename would put the run's
-// file in place of a device node, or of the link that leads to one (/dev/stdout). Null for anything else.
-const char* SpecialKind(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return nullptr;
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
-    return FileKindName(st.st_mode);
-  return nullptr;
-}
-
-// Which of the program's standard streams the file at path is (/dev/stdout, /dev/fd/2 sent into a file): renaming
-// onto it would replace the link that leads there, not write into the stream. Null for none.
-const char* StandardStream(const std::string& path) {
-  struct stat target {}, stream {};
-  if (stat(path.c_str(), &target) != 0) return nullptr;
-  const char* const names[] = {"standard input", "standard output", "standard error"};
-  for (int fd = 0; fd <= 2; ++fd)
-    if (fstat(fd, &stream) == 0 && stream.st_dev == target.st_dev && stream.st_ino == target.st_ino) return names[fd];
-  return nullptr;
-}
-
 // The file names of the run's generators, fixed before the first frame so that the names checked are the names
 // written.
 StemNamer GeneratorStems(const SceneDescription& scene) {
@@ -161,74 +76,6 @@ StemNamer GeneratorStems(const SceneDescription& scene) {
   StemNamer namer;
   for (const std::string& n : names) namer.Stem(n);
   return namer;
-}
-
-constexpr const char* kOnlyReads = ", which the run only reads";
-
-// A --out that is no folder, or a link that leads nowhere (the user's: the run neither makes a folder through it
-// nor takes it away). Empty when sound; else the message, as for the others below.
-std::string OutFolderFault(const std::string& outDir) {
-  std::error_code ec;
-  if (outDir.empty()) return "";
-  if (fs::exists(outDir, ec) && !fs::is_directory(outDir, ec))
-    return "--out " + PathForMessage(outDir) + ": exists and is not a directory";
-  if (!fs::exists(outDir, ec) && fs::is_symlink(outDir, ec))
-    return "--out " + PathForMessage(outDir) + ": is a link that leads nowhere";
-  return "";
-}
-
-// A JSON file onto the --out folder or a file that the run writes into it, into a folder that is missing, onto
-// something that is no regular file, onto the program's own standard streams, or onto an input.
-std::string JsonFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
-  if (options.json.empty() || options.json == "-") return "";
-  std::error_code ec;
-  const std::string json = "--json " + PathForMessage(options.json) + ": ";
-  const fs::path parent = fs::absolute(options.json, ec).parent_path();
-  // The JSON may go into the output directory, which the run makes, but not onto the directory itself or onto
-  // a file that the run writes there.
-  const fs::path outDir = options.outDir.empty() ? fs::path() : NormalPath(options.outDir);
-  const bool intoOut = !outDir.empty() && NormalPath(parent) == outDir;
-  if (!outDir.empty() && NormalPath(options.json) == outDir) return json + "is the --out directory";
-  if (intoOut && outNames.Contains(fs::path(options.json).filename().string()))
-    return json + "is a file that the run writes into the --out directory";
-  if (!intoOut && !fs::is_directory(parent, ec))
-    return json + "the directory " + PathForMessage(parent.string()) + " does not exist";
-  if (fs::is_directory(options.json, ec)) return json + "is a directory";
-  if (const char* kind = SpecialKind(options.json)) return json + "is " + kind + ", not a regular file";
-  if (const char* stream = StandardStream(options.json))
-    return json + "is the program's " + stream + " (standard output is --json -)";
-  if (const std::string what = inputs.Find(options.json); !what.empty()) return json + "is " + what + kOnlyReads;
-  return "";
-}
-
-// A file of a name that the run writes into --out that is already there as a device, a FIFO or a socket, or as
-// one of the run's inputs (or a link to one).
-std::string OutFilesFault(const std::string& outDir, const InputFiles& inputs, const OutNames& outNames) {
-  std::error_code ec;
-  if (outDir.empty() || !fs::is_directory(outDir, ec)) return "";
-  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!outNames.Contains(it->path().filename().string())) continue;
-    const std::string file = it->path().string();
-    const std::string shown =
-        "--out " + PathForMessage(outDir) + ": " + PathForMessage(file) + ", a file that the run writes, is ";
-    if (const char* kind = SpecialKind(file)) return shown + kind;
-    if (const std::string what = inputs.Find(file); !what.empty()) return shown + what + kOnlyReads;
-  }
-  return "";
-}
-
-// Refuses destinations that are inputs of the run (by device and inode, so other names of a file and links to it
-// are caught too), that the run writes twice, or that are no place for a file. Empty when the destinations are
-// sound; else the message.
-std::string DestinationFault(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames,
-                             bool jsonToStandardOutput) {
-  std::string fault = OutFolderFault(options.outDir);
-  if (fault.empty()) fault = JsonFault(options, inputs, outNames);
-  if (fault.empty() && jsonToStandardOutput)
-    if (const std::string what = inputs.FindOpen(STDOUT_FILENO); !what.empty())
-      fault = "--json -: standard output goes into " + what + kOnlyReads;
-  if (fault.empty()) fault = OutFilesFault(options.outDir, inputs, outNames);
-  return fault;
 }
 
 // Ends the module when the run leaves, whichever way it leaves.
@@ -354,13 +201,15 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   const bool jsonToStandardOutput = options.json == "-";
   StemNamer stems = GeneratorStems(scene);
+  // The destinations' folders are held from here to the end, and every name to be written is checked now.
+  Destinations destinations;
   {
     InputFiles inputs;
     inputs.Add(options.scene, "the scene file");
     ObjInputs(scene.objects, inputs);
     inputs.Add(modulePath, "the module file");
     const OutNames outNames(stems.Stems(), first, last, ViewName(view));
-    if (const std::string fault = DestinationFault(options, inputs, outNames, jsonToStandardOutput); !fault.empty()) {
+    if (const std::string fault = destinations.Find(options, inputs, outNames); !fault.empty()) {
       err << me << fault << "\n";
       return kRunBadInput;
     }
@@ -404,10 +253,9 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   }
 
   // The destinations are made and opened before the first frame; one that cannot be written is a bad option.
-  Destinations destinations;
-  if (!destinations.Open(options, error)) {
+  if (const int status = destinations.Open(error); status != kRunOk) {
     err << me << error << "\n";
-    return kRunBadInput;
+    return status;
   }
   std::ostream* jsonOut = jsonToStandardOutput ? &out : destinations.Json();
   std::optional<JsonDocumentWriter> json;
@@ -455,14 +303,12 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         }
       }
       if (options.outDir.empty()) continue;
-      const fs::path dir(options.outDir);
       auto write = [&](const std::string& name, const std::string& contents, const char* what) {
-        const std::string path = (dir / name).string();
-        if (!WriteWholeFile(path, contents, error)) {
+        if (!WriteWholeFile(destinations.Out(), name, contents, error)) {
           err << me << error << "\n";
           return false;
         }
-        err << what << PathForMessage(path) << "\n";
+        err << what << PathForMessage(destinations.Out().PathOf(name)) << "\n";
         return true;
       };
       for (const GeneratorFrame& g : frame.generators)

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -55,6 +58,32 @@ inline std::string BoxRoomScene(int lastFrame, const std::string& params) {
          params + R"(},
    "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}
  ]})";
+}
+
+// Waits until a file is there (a run has come that far), for at most a minute.
+inline void WaitForFile(const std::filesystem::path& path) {
+  for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) usleep(10000);
+}
+
+// In a child process: the program that follows runs as an ordinary user (nobody), so that permissions hold for
+// it. Nothing changes when the tests do not run as root.
+inline void DropRoot() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+}
+
+// In a child process: mounts that the child makes from now on are its own and go with it. False when the system
+// does not let the tests mount (no root).
+inline bool OwnMounts() {
+  return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Whether a child process may have mounts of its own (a bind mount, a small file system).
+inline bool CanMount() {
+  const pid_t child = fork();
+  if (child == 0) _exit(OwnMounts() && mount("none", "/tmp", "tmpfs", 0, "size=64k") == 0 ? 0 : 1);
+  int status = 1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct HostRun {

@@ -56,15 +56,16 @@ void OutTo(const std::string& path, int flags = 0) {
   close(fd);
 }
 
-// Files of the run may not grow past the size: a write past it fails with EFBIG instead of ending the program.
+// Files of the run may not grow past the size. SIGXFSZ keeps its default action, which ends a program that writes
+// past the limit: the run itself has to make it a failed write.
 void LimitFileSize(rlim_t bytes) {
   const rlimit limit{bytes, bytes};
-  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGXFSZ, SIG_DFL);
   if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
 }
 
 struct Case {
-  const char* name;
+  std::string name;
   std::function<void(const fs::path&)> setUp;  // makes the files around the run in the scratch folder
   std::vector<std::string> args;       // the host's arguments; "DIR" stands for the scratch folder
   int status;
@@ -76,6 +77,12 @@ struct Case {
   std::function<void(const fs::path&, pid_t)> whileRunning = nullptr;
   std::function<void(const fs::path&, const HostRun&)> check = nullptr;  // anything more to look at
 };
+
+// A signal whose default action dumps core leaves no core file.
+void NoCoreFile() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
 
 // Waits until the run has written a file, then sends the signal.
 std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
@@ -139,7 +146,10 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
   };
   const std::string longName(300, 'L');
   const std::string lineBreaks = "x\nv 1 2 3\nl 1 2\x1b[31m";
-  const std::vector<Case> cases = {
+  auto noFrameRan = [](const fs::path&, const HostRun& run) {
+    EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err.substr(0, 2000);
+  };
+  std::vector<Case> cases = {
       {"links at the names of former temporaries",
        then(sceneOf(0, {"Vantorel"}),
             [](const fs::path& d) {
@@ -297,7 +307,48 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        [](const fs::path& d) { mkfifo((d / "fifo").c_str(), 0600); },
        {"start", "--module", "DIR/fifo"},
        2, "fifo: not a regular file: it is a FIFO, not a module file", {}},
+      {"standard output sent into a picture that the run writes",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              fs::create_directory(d / "o");
+              WriteText(d / "o" / "frame0000_perspective.png", "old");
+            }),
+       {"run", "DIR/s.json", "--json", "-", "--out", "DIR/o"},
+       2, "--json -: standard output goes into DIR/o/frame0000_perspective.png, a file that the run writes", {},
+       [](const fs::path& d) { OutTo((d / "o" / "frame0000_perspective.png").string()); }},
+      {"a failing run leaves the folders it made",
+       // A path long enough for an OBJ file past the limit, which is the first file of the run.
+       [](const fs::path& d) {
+         WriteText(d / "s.json", R"({"document": {"minFrame": 0, "maxFrame": 0}, "objects": [{"name": "V",
+           "type": "vantorel", "params": {"Length": 300000.0},
+           "children": [{"name": "R", "type": "cube", "size": [600, 400, 800]}]}]})");
+       },
+       {"run", "DIR/s.json", "--out", "DIR/new/o"},
+       1, "DIR/new/o/V_frame0000.obj: File too large", {"new", "new/o"},
+       [](const fs::path&) { LimitFileSize(16 << 10); }, nullptr,
+       [](const fs::path& d, const HostRun&) { EXPECT_TRUE(fs::is_directory(d / "new" / "o")); }},
+      {"a JSON name longer than the system takes",
+       sceneOf(3, {"V"}), {"run", "DIR/s.json", "--json", "DIR/" + std::string(256, 'n')},
+       2, ": File name too long", {}, nullptr, nullptr, noFrameRan},
+      {"a JSON name longer than the system takes, in an --out folder to be made",
+       sceneOf(3, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/o/" + std::string(256, 'n')},
+       2, ": File name too long", {}, nullptr, nullptr, noFrameRan},
+      {"a JSON name of the longest length",
+       sceneOf(1, {"V"}), {"run", "DIR/s.json", "--json", "DIR/" + std::string(255, 'n')},
+       0, "", {std::string(255, 'n')}},
+      {"a folder at a later frame's picture",
+       then(sceneOf(3, {"V"}), [](const fs::path& d) { fs::create_directories(d / "o" / "frame0002_perspective.png"); }),
+       {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
+       2, "DIR/o/frame0002_perspective.png, a file that the run writes, is a directory", {}, nullptr, nullptr,
+       noFrameRan},
   };
+  // Every signal that ends a program takes the run's temporary files with it.
+  for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
+           {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGXCPU, "SIGXCPU"}, {SIGALRM, "SIGALRM"},
+           {SIGUSR1, "SIGUSR1"}, {SIGUSR2, "SIGUSR2"}})
+    cases.push_back({"a run stopped by " + name, sceneOf(100000, {"V"}),
+                     {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"}, -signal, "", {"o", "o/"},
+                     [](const fs::path&) { NoCoreFile(); }, SignalAfterFirstFile(signal)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir scratch("hostile_output");
@@ -322,6 +373,123 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     ExpectCase(c, dir, before, run);
     if (c.check) c.check(dir, run);
   }
+}
+
+TEST(HostileOutputTest, AnInputInAnOutFolderThatCannotBeListedIsFound) {
+  // The folder may be written and searched but not listed; the run (not root) cannot see what is in it but by name.
+  TempDir scratch("hostile_unlisted");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "o");
+  const std::string mesh = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  WriteText(dir / "o" / "V_frame0000.obj", mesh);
+  WriteText(dir / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "o/V_frame0000.obj"})"));
+  fs::permissions(dir / "o", fs::perms(0333));
+  const HostRun run = RunHostChild({"run", (dir / "s.json").string(), "--out", (dir / "o").string()}, scratch.path,
+                                   [] {
+                                     alarm(60);
+                                     DropRoot();
+                                   });
+  fs::permissions(dir / "o", fs::perms(0755));
+  EXPECT_EQ(run.status, 2) << run.err;
+  EXPECT_NE(run.err.find("V_frame0000.obj, a file that the run writes, is the OBJ file of object \"P\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadText(dir / "o" / "V_frame0000.obj"), mesh);
+  EXPECT_EQ(Take(dir / "o").size(), 1u);
+}
+
+TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
+  if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
+  TempDir scratch("hostile_bind");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "o");
+  fs::create_directory(dir / "alias");
+  WriteText(dir / "o" / "frame0000_perspective.png", "old");
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"alias/frame0000_perspective.png", "is a file that the run writes into the --out directory"},
+      {"alias", "is the --out directory"},
+  };
+  for (const auto& [json, message] : cases) {
+    SCOPED_TRACE(json);
+    const Snapshot before = Take(dir);
+    // The alias is seen by the run alone: the mount goes with it.
+    const HostRun run = RunHostChild(
+        {"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json", (dir / json).string()},
+        scratch.path, [&] {
+          alarm(60);
+          if (!OwnMounts() || mount((dir / "o").c_str(), (dir / "alias").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(127);
+        });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(Take(dir), before);
+  }
+}
+
+TEST(HostileOutputTest, NoSpaceForADestinationIsARunThatCouldNotFinish) {
+  if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
+  TempDir scratch("hostile_no_space");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "full");
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"--out", (dir / "full" / "o").string()},
+                                                  std::vector<std::string>{"--json", (dir / "full" / "r.json").string()}}) {
+    SCOPED_TRACE(options[0]);
+    std::vector<std::string> args = {"run", (dir / "s.json").string()};
+    args.insert(args.end(), options.begin(), options.end());
+    // A file system of one inode, its root: nothing can be made in it.
+    const HostRun run = RunHostChild(args, scratch.path, [&] {
+      alarm(60);
+      if (!OwnMounts() || mount("none", (dir / "full").c_str(), "tmpfs", 0, "size=64k,nr_inodes=1") != 0) _exit(127);
+    });
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(options[1] + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err;
+  }
+}
+
+// The run's folders are held from their making: a folder moved while the run goes on, and a link to another
+// folder put at its name (and its parent's), take nothing of the run, nor lose anything to its clean-up.
+TEST(HostileOutputTest, AFolderMovedOrReplacedByALinkDuringTheRunKeepsTheRunsFiles) {
+  TempDir scratch("hostile_moved");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "x" / "o");
+  WriteText(dir / "s.json", Scene(100000, {"V"}));
+  const fs::path held = dir / "b" / "o", elsewhere = dir / "x" / "o";
+  auto pictures = [](const fs::path& o) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(o)) n += e.path().extension() == ".svg";
+    return n;
+  };
+  auto entries = [](const fs::path& o) { return static_cast<size_t>(std::distance(fs::directory_iterator(o), {})); };
+  std::string temporary;
+  size_t stoppedAt = 0;
+  const HostRun run = RunHostChild(
+      {"run", (dir / "s.json").string(), "--out", (dir / "a" / "o").string(), "--json",
+       (dir / "a" / "o" / "r.json").string()},
+      scratch.path, [] { alarm(60); },
+      [&](pid_t child) {
+        WaitForFile(dir / "a" / "o" / "frame0000_perspective.svg");
+        kill(child, SIGSTOP);
+        fs::rename(dir / "a", dir / "b");
+        fs::create_directory_symlink(dir / "x", dir / "a");
+        // Another file at the name of the JSON's temporary, where the folder was.
+        for (const auto& e : fs::directory_iterator(held))
+          if (e.path().filename().string().rfind(".r.json.", 0) == 0) temporary = e.path().filename().string();
+        if (!temporary.empty()) WriteText(elsewhere / temporary, "not the run's");
+        stoppedAt = pictures(held);
+        kill(child, SIGCONT);
+        // Until the run has completed a frame more, wherever it wrote it.
+        for (int i = 0; i < 6000 && pictures(held) < stoppedAt + 2 && entries(elsewhere) <= 1; ++i) usleep(10000);
+        kill(child, SIGTERM);
+      });
+  EXPECT_EQ(run.status, -SIGTERM) << run.err.substr(0, 2000);
+  ASSERT_FALSE(temporary.empty());
+  EXPECT_EQ(Take(elsewhere), (Snapshot{{temporary, "file not the run's"}}));
+  EXPECT_GT(pictures(held), stoppedAt);
+  for (const auto& [name, what] : Take(held)) EXPECT_FALSE(IsTemporaryName(name)) << name;
 }
 
 TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {

@@ -5,6 +5,7 @@
 
 #include "host_test_support.h"
 #include "output_files.h"
+#include "output_folder.h"
 #include "output_names.h"
 
 namespace {
@@ -57,18 +58,42 @@ TEST(OutputNamesTest, OutNamesKnowsTheFilesOfTheRun) {
   for (const Case& c : cases) EXPECT_EQ(names.Contains(c.file), c.written) << c.file;
 }
 
+TEST(OutputNamesTest, EveryNameOfTheRunIsGivenOutFrameByFrame) {
+  const OutNames names({"a", "b_2"}, -1, 0, "top");
+  std::vector<std::string> given;
+  EXPECT_TRUE(names.ForEach([&](const std::string& name) {
+    given.push_back(name);
+    return true;
+  }));
+  EXPECT_EQ(given, (std::vector<std::string>{"a_frame-001.obj", "b_2_frame-001.obj", "frame-001_top.png",
+                                             "frame-001_top.svg", "a_frame0000.obj", "b_2_frame0000.obj",
+                                             "frame0000_top.png", "frame0000_top.svg"}));
+  for (const std::string& name : given) EXPECT_TRUE(names.Contains(name)) << name;
+  size_t seen = 0;
+  EXPECT_FALSE(names.ForEach([&](const std::string&) { return ++seen < 3; }));
+  EXPECT_EQ(seen, 3u);
+}
+
+// A held folder at the path.
+Folder Held(const fs::path& path) {
+  Folder folder;
+  EXPECT_TRUE(folder.Open(path.string())) << path;
+  return folder;
+}
+
 TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
   TempDir dir("output_file");
   WriteText(dir.path / "other", "other");
   fs::create_symlink(dir.path / "other", dir.path / "out.txt");
+  const Folder folder = Held(dir.path);
   std::string error;
   {
     OutputFile file;
-    ASSERT_TRUE(file.Create((dir.path / "out.txt").string(), error)) << error;
+    ASSERT_TRUE(file.Create(folder, "out.txt", error)) << error;
     ASSERT_TRUE(file.Write("abc", 3, error)) << error;
     // Until the commit the file has a hidden name of its own beside its final name.
-    EXPECT_EQ(fs::path(file.TempPath()).parent_path(), dir.path);
-    EXPECT_EQ(fs::path(file.TempPath()).filename().string()[0], '.');
+    EXPECT_EQ(file.TempName()[0], '.');
+    EXPECT_TRUE(fs::exists(dir.path / file.TempName()));
     EXPECT_EQ(Entries(dir.path).size(), 3u);
     ASSERT_TRUE(file.Commit(error)) << error;
   }
@@ -78,20 +103,58 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
   EXPECT_EQ(ReadText(dir.path / "other"), "other");
   {
     OutputFile file;
-    ASSERT_TRUE(file.Create((dir.path / "gone.txt").string(), error)) << error;
+    ASSERT_TRUE(file.Create(folder, "gone.txt", error)) << error;
     ASSERT_TRUE(file.Write("abc", 3, error)) << error;
   }
   EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"other", "out.txt"}));
-  EXPECT_FALSE(WriteWholeFile((dir.path / "none" / "x.txt").string(), "abc", error));
-  EXPECT_EQ(error, "cannot write " + (dir.path / "none" / "x.txt").string() +
+}
+
+TEST(OutputFilesTest, FilesGoIntoTheHeldFolderWhereverItWasMoved) {
+  TempDir dir("output_held");
+  fs::create_directories(dir.path / "a" / "o");
+  fs::create_directories(dir.path / "elsewhere" / "o");
+  const Folder folder = Held(dir.path / "a" / "o");
+  std::string error;
+  OutputFile file;
+  ASSERT_TRUE(file.Create(folder, "f.txt", error)) << error;
+  // The folder moves and a link to another takes its place (and its parent's): the file stays with the folder,
+  // and so does the removal of its temporary.
+  fs::rename(dir.path / "a", dir.path / "b");
+  fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "a");
+  WriteText(dir.path / "elsewhere" / "o" / file.TempName(), "keep");
+  ASSERT_TRUE(WriteWholeFile(folder, "whole.txt", "abc", error)) << error;
+  file.Abandon();
+  EXPECT_EQ(Entries(dir.path / "b" / "o"), (std::vector<std::string>{"whole.txt"}));
+  EXPECT_EQ(Entries(dir.path / "elsewhere" / "o").size(), 1u);
+  // A held folder that is gone takes no file.
+  fs::remove_all(dir.path / "b");
+  EXPECT_FALSE(WriteWholeFile(folder, "x.txt", "abc", error));
+  EXPECT_EQ(error, "cannot write " + (dir.path / "a" / "o" / "x.txt").string() +
                        ": cannot create a file in its folder: No such file or directory");
+}
+
+TEST(OutputFilesTest, ANameOfTheLongestLengthGetsATemporaryNameThatFits) {
+  TempDir dir("output_name_max");
+  const Folder folder = Held(dir.path);
+  const std::string name(folder.NameMax(), 'n');
+  std::string error;
+  OutputFile file;
+  ASSERT_TRUE(file.Create(folder, name, error)) << error;
+  EXPECT_LE(file.TempName().size(), folder.NameMax());
+  ASSERT_TRUE(file.Commit(error)) << error;
+  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{name}));
+  EXPECT_FALSE(WriteWholeFile(folder, name + "n", "abc", error));
+  EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
 }
 
 TEST(OutputFilesTest, AMessageShowsALongPathByItsStartAndTheFilesOwnName) {
   TempDir dir("output_long_path");
-  const std::string path = (dir.path / std::string(150, 'a') / std::string(150, 'b') / "x.txt").string();
+  const fs::path long_path = dir.path / std::string(150, 'a') / std::string(150, 'b');
+  fs::create_directories(long_path);
+  const Folder folder = Held(long_path);
+  fs::remove_all(dir.path / std::string(150, 'a'));
   std::string error;
-  EXPECT_FALSE(WriteWholeFile(path, "abc", error));
+  EXPECT_FALSE(WriteWholeFile(folder, "x.txt", "abc", error));
   EXPECT_EQ(error.rfind("cannot write " + dir.path.string(), 0), 0u) << error;
   EXPECT_NE(error.find("a...a"), std::string::npos) << error;
   const std::string end = std::string(150, 'b') + "/x.txt: cannot create a file in its folder";
@@ -114,25 +177,42 @@ TEST(OutputFilesTest, InputsAreFoundByEveryNameAndLink) {
   EXPECT_EQ(inputs.Find((dir.path / "missing.json").string()), "");
 }
 
-TEST(OutputFilesTest, OnlyTheFoldersMadeAndLeftEmptyGoAway) {
+TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {
   TempDir dir("output_folders");
   fs::create_directory(dir.path / "there");
+  fs::create_directory_symlink(dir.path / "there", dir.path / "link");
   std::string error;
   {
-    MadeFolders folders;
-    ASSERT_TRUE(folders.Make((dir.path / "there" / "a" / "b").string(), error)) << error;
-    ASSERT_TRUE(folders.Make((dir.path / "c").string(), error)) << error;
-    WriteText(dir.path / "c" / "kept.txt", "x");
+    OutFolder out;
+    // Through the user's link; the folders below it are made.
+    ASSERT_TRUE(out.Find((dir.path / "link" / "a" / "b").string(), error)) << error;
+    EXPECT_FALSE(out.Exists());
+    ASSERT_TRUE(out.Make(error)) << error;
+    EXPECT_TRUE(out.Exists());
+    ASSERT_TRUE(WriteWholeFile(out.Held(), "f.txt", "abc", error)) << error;
+    EXPECT_EQ(out.Held().Path(), (dir.path / "link" / "a" / "b").string());
   }
-  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"c", "there"}));
-  EXPECT_TRUE(Entries(dir.path / "there").empty());
-  fs::create_symlink(dir.path / "missing", dir.path / "link");
-  MadeFolders folders;
-  EXPECT_FALSE(folders.Make((dir.path / "link" / "sub").string(), error));
-  EXPECT_EQ(error, "cannot create the directory: " + (dir.path / "link").string() + " is a link that leads nowhere");
-  EXPECT_FALSE(folders.Make((dir.path / "c" / "kept.txt" / "sub").string(), error));
-  EXPECT_EQ(error, "cannot create the directory: " + (dir.path / "c" / "kept.txt").string() + " is not a directory");
-  EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
+  // Made folders are not taken away again: another run may use them.
+  EXPECT_EQ(Entries(dir.path / "there" / "a" / "b"), (std::vector<std::string>{"f.txt"}));
+  struct Case {
+    std::string path, error;
+  };
+  fs::create_symlink(dir.path / "missing", dir.path / "nowhere");
+  WriteText(dir.path / "file", "x");
+  const Case cases[] = {
+      {(dir.path / "nowhere").string(), "is a link that leads nowhere"},
+      {(dir.path / "nowhere" / "sub").string(),
+       "cannot create the directory: " + (dir.path / "nowhere").string() + " is a link that leads nowhere"},
+      {(dir.path / "file").string(), "exists and is not a directory"},
+      {(dir.path / "file" / "sub").string(),
+       "cannot create the directory: " + (dir.path / "file").string() + " is not a directory"},
+  };
+  for (const Case& c : cases) {
+    OutFolder out;
+    EXPECT_FALSE(out.Find(c.path, error)) << c.path;
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.path / "nowhere"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // first frame, its memory does not grow with the number of frames, and a run that fails leaves no half file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -12,6 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string BoxRoom(int lastFrame) { return BoxRoomScene(lastFrame, R"("Length": 4000.0, "RandomAngle": 0.0)"); }
+
+std::string FrameName(int frame) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d", frame);
+  return buf;
+}
 
 // Every file under the folder, by name relative to it.
 std::vector<std::string> FilesUnder(const fs::path& dir) {
@@ -76,21 +84,35 @@ TEST(StreamingTest, TheJsonMayGoIntoTheOutFolderBesideTheFilesOfTheRun) {
 
 TEST(StreamingTest, AFailedRunLeavesTheFramesItCompletedAndNoHalfFile) {
   TempDir dir("stream_fail");
-  WriteText(dir.path / "scene.json", BoxRoom(3));
+  WriteText(dir.path / "scene.json", BoxRoom(100000));
   const fs::path out = dir.path / "out";
-  // Frame 2's picture cannot be put under its name: a folder is in the way.
-  fs::create_directories(out / "frame0002_perspective.png" / "in the way");
-  const HostRun run = RunHost(
+  // While the run is stopped after some frame K, a folder is put in the way of frame K+2's picture.
+  std::string blocked;
+  const HostRun run = RunHostChild(
       {"run", (dir.path / "scene.json").string(), "--out", out.string(), "--json", (out / "result.json").string()},
-      dir.path);
+      dir.path, [] { alarm(60); },
+      [&](pid_t child) {
+        WaitForFile(out / "frame0000_perspective.svg");
+        kill(child, SIGSTOP);
+        int done = 0;
+        while (fs::exists(out / ("frame" + FrameName(done + 1) + "_perspective.svg"))) ++done;
+        blocked = "frame" + FrameName(done + 2) + "_perspective.png";
+        fs::create_directories(out / blocked / "in the way");
+        kill(child, SIGCONT);
+      });
   EXPECT_EQ(run.status, 1) << run.err;
-  EXPECT_NE(run.err.find("cannot write " + (out / "frame0002_perspective.png").string()), std::string::npos)
-      << run.err;
-  EXPECT_EQ(FilesUnder(out), (std::vector<std::string>{
-                                 "Vantorel_frame0000.obj", "Vantorel_frame0001.obj", "Vantorel_frame0002.obj",
-                                 "frame0000_perspective.png", "frame0000_perspective.svg", "frame0001_perspective.png",
-                                 "frame0001_perspective.svg", "frame0002_perspective.png",
-                                 "frame0002_perspective.png/in the way"}));
+  EXPECT_NE(run.err.find("cannot write " + (out / blocked).string()), std::string::npos) << run.err;
+  // Every frame before it is whole, that frame's OBJ file too; no temporary file and no JSON.
+  const int failed = std::stoi(blocked.substr(5, 4));
+  std::vector<std::string> expected = {blocked, blocked + "/in the way"};
+  for (int f = 0; f <= failed; ++f) {
+    expected.push_back("Vantorel_frame" + FrameName(f) + ".obj");
+    if (f == failed) continue;
+    expected.push_back("frame" + FrameName(f) + "_perspective.png");
+    expected.push_back("frame" + FrameName(f) + "_perspective.svg");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FilesUnder(out), expected);
 }
 
 TEST(StreamingTest, MemoryDoesNotGrowWithTheNumberOfFrames) {

@@ -1,0 +1,141 @@
+#include "output_folder.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "message_text.h"
+#include "output_files.h"
+
+namespace {
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+}  // namespace
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+void Folder::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool Folder::Open(const std::string& path) {
+  Close();
+  path_ = path;
+  fd_ = open(path.empty() ? "." : path.c_str(), kFolderFlags);
+  return fd_ >= 0;
+}
+
+bool Folder::Share(const Folder& other) {
+  Close();
+  path_ = other.path_;
+  fd_ = fcntl(other.fd_, F_DUPFD_CLOEXEC, 3);
+  return fd_ >= 0;
+}
+
+std::string Folder::PathOf(const std::string& name) const {
+  if (path_.empty()) return name;
+  return path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+bool Folder::Same(const Folder& other) const {
+  struct stat a {}, b {};
+  return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+size_t Folder::NameMax() const {
+  const long max = fd_ >= 0 ? fpathconf(fd_, _PC_NAME_MAX) : -1;
+  return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
+}
+
+bool OutFolder::Find(const std::string& path, std::string& error) {
+  missing_.clear();
+  const bool absolute = !path.empty() && path[0] == '/';
+  if (!held_.Open(absolute ? "/" : "")) {
+    error = "cannot open the directory: " + Reason(errno);
+    return false;
+  }
+  held_.path_ = absolute ? "/" : "";
+  std::vector<std::string> parts;
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string shown = held_.PathOf(parts[i]);
+    const int fd = openat(held_.fd_, parts[i].c_str(), kFolderFlags);
+    if (fd < 0) {
+      const int why = errno;
+      struct stat st {};
+      const bool dangling = why == ENOENT && fstatat(held_.fd_, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      if (why == ENOENT && !dangling) {
+        missing_.assign(parts.begin() + static_cast<long>(i), parts.end());
+        return true;
+      }
+      // The folder itself is named as it is; a part above it as the folder that could not be made through it.
+      const bool last = i + 1 == parts.size();
+      const std::string at = last ? "" : "cannot create the directory: " + PathForMessage(shown) + " ";
+      if (dangling) error = at + "is a link that leads nowhere";
+      else if (why == ENOTDIR) error = last ? "exists and is not a directory" : at + "is not a directory";
+      else error = "cannot open the directory " + PathForMessage(shown) + ": " + Reason(why);
+      return false;
+    }
+    held_.Close();
+    held_.fd_ = fd;
+    held_.path_ = shown;
+  }
+  held_.path_ = path;
+  return true;
+}
+
+bool OutFolder::Make(std::string& error) {
+  while (!missing_.empty()) {
+    const std::string& part = missing_.front();
+    const std::string shown = held_.PathOf(part);
+    // A folder made meanwhile by another run is used as well; one made by us is opened without following a link,
+    // so a link swapped in at its name is not taken for it.
+    if (mkdirat(held_.fd_, part.c_str(), 0777) != 0 && errno != EEXIST) {
+      const int why = errno;
+      error = "cannot create the directory " + PathForMessage(shown) + ": " + Reason(why);
+      errno = why;
+      return false;
+    }
+    const int fd = openat(held_.fd_, part.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0) {
+      const int why = errno;
+      error = "cannot open the directory " + PathForMessage(shown) + ": " + Reason(why);
+      errno = why;
+      return false;
+    }
+    held_.Close();
+    held_.fd_ = fd;
+    held_.path_ = shown;
+    missing_.erase(missing_.begin());
+  }
+  return true;
+}
+
+bool LookAt(const Folder& folder, const std::string& name, NameState& state) {
+  state = NameState{};
+  if (name.size() > folder.NameMax()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  if (fstatat(folder.Fd(), name.c_str(), &state.entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  state.exists = true;
+  state.target = state.entry;
+  state.targetExists = !S_ISLNK(state.entry.st_mode) || fstatat(folder.Fd(), name.c_str(), &state.target, 0) == 0;
+  return true;
+}

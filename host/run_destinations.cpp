@@ -1,0 +1,208 @@
+#include "run_destinations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "file_kind.h"
+#include "message_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kOnlyReads = ", which the run only reads";
+
+// An absolute path without "." and ".." parts or a trailing separator, through the links of what exists.
+fs::path NormalPath(const fs::path& p) {
+  std::error_code ec;
+  fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
+  return n.filename().empty() ? n.parent_path() : n;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// What a file is when it is a device, a FIFO or a socket: rename would put the run's file in place of a device
+// node, or of the link that leads to one (/dev/stdout). Null for anything else.
+const char* SpecialKind(const struct stat& st) {
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+    return FileKindName(st.st_mode);
+  return nullptr;
+}
+
+// Which of the program's standard streams the file is (/dev/stdout, /dev/fd/2 sent into a file): renaming onto it
+// would replace the link that leads there, not write into the stream. Null for none.
+const char* StandardStream(const struct stat& target) {
+  struct stat stream {};
+  const char* const names[] = {"standard input", "standard output", "standard error"};
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fstat(fd, &stream) == 0 && SameFile(stream, target)) return names[fd];
+  return nullptr;
+}
+
+// What an existing name is among the inputs: the name itself (a link) or what it leads to.
+std::string InputAt(const InputFiles& inputs, const NameState& at) {
+  std::string what = inputs.Find(at.entry.st_dev, at.entry.st_ino);
+  if (what.empty() && at.targetExists) what = inputs.Find(at.target.st_dev, at.target.st_ino);
+  return what;
+}
+
+// The folder part of a path ("" for a bare name) and its last part.
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  const size_t slash = path.find_last_of('/');
+  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::string Destinations::Find(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
+  outPath_ = options.outDir;
+  jsonPath_ = options.json;
+  jsonToStandardOutput_ = options.json == "-";
+  std::string error;
+  if (!outPath_.empty() && !out_.Find(outPath_, error)) return "--out " + PathForMessage(outPath_) + ": " + error;
+  if (std::string fault = JsonFault(inputs, outNames); !fault.empty()) return fault;
+  if (jsonToStandardOutput_)
+    if (const std::string what = inputs.FindOpen(STDOUT_FILENO); !what.empty())
+      return "--json -: standard output goes into " + what + kOnlyReads;
+  return OutFilesFault(inputs, outNames);
+}
+
+// A JSON file onto the --out folder or a file that the run writes into it, into a folder that is missing, onto
+// something that is no regular file, onto the program's own standard streams, or onto an input.
+std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& outNames) {
+  if (jsonPath_.empty() || jsonToStandardOutput_) return "";
+  const std::string json = "--json " + PathForMessage(jsonPath_) + ": ";
+  const bool outThere = !outPath_.empty() && out_.Exists();
+  if (!outPath_.empty() && !outThere) {
+    // The --out folder and the folders above it that the run is to make are no place for the JSON either.
+    const std::string named = NormalPath(jsonPath_).string(), out = NormalPath(outPath_).string();
+    if (named == out) return json + "is the --out directory";
+    if (out.compare(0, named.size() + 1, named + "/") == 0) return json + "is a directory";
+  }
+  std::string dir;
+  SplitPath(jsonPath_, dir, jsonName_);
+  if (jsonName_.empty() || jsonName_ == "." || jsonName_ == "..") {
+    // A folder's name: it can only be a folder.
+    Folder named;
+    if (!outPath_.empty() && ((outThere && named.Open(jsonPath_) && named.Same(out_.Held())) ||
+                              NormalPath(jsonPath_) == NormalPath(outPath_)))
+      return json + "is the --out directory";
+    return json + "is a directory";
+  }
+  if (!jsonFolder_.Open(dir)) {
+    // A folder that is missing is fine when it is the --out folder that the run makes.
+    const int why = errno;
+    if (!outPath_.empty() && !outThere && NormalPath(dir.empty() ? "." : dir) == NormalPath(outPath_)) {
+      jsonIntoMadeOut_ = true;
+      if (outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
+      if (jsonName_.size() > out_.Held().NameMax()) return json + Reason(ENAMETOOLONG);
+      return "";
+    }
+    if (why == ENOENT || why == ENOTDIR)
+      return json + "the directory " + PathForMessage(dir.empty() ? "." : dir) + " does not exist";
+    return json + "cannot open its directory: " + Reason(why);
+  }
+  const bool intoOut = outThere && jsonFolder_.Same(out_.Held());
+  if (intoOut && outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
+  NameState at;
+  if (!LookAt(jsonFolder_, jsonName_, at)) return json + Reason(errno);
+  if (!at.exists) return "";
+  if (at.targetExists && S_ISDIR(at.target.st_mode)) {
+    struct stat out {};
+    if (outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target))
+      return json + "is the --out directory";
+    return json + "is a directory";
+  }
+  if (at.targetExists)
+    if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
+  if (at.targetExists)
+    if (const char* stream = StandardStream(at.target))
+      return json + "is the program's " + stream + " (standard output is --json -)";
+  if (const std::string what = InputAt(inputs, at); !what.empty()) return json + "is " + what + kOnlyReads;
+  return "";
+}
+
+// A name that the run writes into --out that is already there as a folder, a device, a FIFO or a socket, as one of
+// the run's inputs (or a link to one), or as the file that standard output goes into under --json -. Each name is
+// looked at by itself: the folder need not be listed (a folder may be written but not read).
+std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames& outNames) {
+  if (outPath_.empty() || !out_.Exists()) return "";
+  struct stat standardOutput {};
+  const bool intoFile = jsonToStandardOutput_ && fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+                        S_ISREG(standardOutput.st_mode);
+  const Folder& out = out_.Held();
+  // The messages are made for a fault only: a long run has many names.
+  auto shown = [&](const std::string& name) {
+    return "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out.PathOf(name));
+  };
+  const std::string writes = ", a file that the run writes, is ";
+  NameState at;
+  std::string fault;
+  outNames.ForEach([&](const std::string& name) {
+    if (!LookAt(out, name, at)) fault = shown(name) + ": " + Reason(errno);
+    else if (!at.exists) return true;
+    else if (S_ISDIR(at.entry.st_mode)) fault = shown(name) + writes + "a directory";
+    else if (const char* kind = at.targetExists ? SpecialKind(at.target) : nullptr)
+      fault = shown(name) + writes + kind;
+    else if (const std::string what = InputAt(inputs, at); !what.empty())
+      fault = shown(name) + writes + what + kOnlyReads;
+    else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
+      fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +
+              ", a file that the run writes into --out";
+    return fault.empty();
+  });
+  return fault;
+}
+
+int Destinations::Open(std::string& error) {
+  auto statusOf = [](int why) -> int { return why == ENOSPC || why == EDQUOT ? kRunFailed : kRunBadInput; };
+  // The JSON's temporary first where its folder is there: a JSON that cannot be written then makes no folder.
+  auto openJson = [&]() -> int {
+    if (!json_.Create(jsonFolder_, jsonName_, error)) {
+      const int why = errno;
+      error = "--json " + PathForMessage(jsonPath_) + ": " + error;
+      return statusOf(why);
+    }
+    buf_ = std::make_unique<OutputFileBuf>(json_);
+    stream_ = std::make_unique<std::ostream>(buf_.get());
+    return kRunOk;
+  };
+  const bool json = !jsonPath_.empty() && !jsonToStandardOutput_;
+  if (json && !jsonIntoMadeOut_)
+    if (const int status = openJson(); status != kRunOk) return status;
+  if (!outPath_.empty()) {
+    const std::string shown = "--out " + PathForMessage(outPath_) + ": ";
+    if (!out_.Make(error)) {
+      const int why = errno;
+      error = shown + error;
+      return statusOf(why);
+    }
+    if (faccessat(out_.Held().Fd(), ".", W_OK | X_OK, 0) != 0) {
+      error = shown + "cannot write into the directory: " + Reason(errno);
+      return kRunBadInput;
+    }
+  }
+  if (json && jsonIntoMadeOut_) {
+    if (!jsonFolder_.Share(out_.Held())) {
+      error = "--json " + PathForMessage(jsonPath_) + ": " + Reason(errno);
+      return kRunFailed;
+    }
+    return openJson();
+  }
+  return kRunOk;
+}
+
+bool Destinations::JsonFailed(std::string& error) const {
+  if (!stream_ || *stream_) return false;
+  error = buf_->Error().empty() ? "cannot write " + PathForMessage(json_.Path()) : buf_->Error();
+  return true;
+}
+
+bool Destinations::Commit(std::string& error) {
+  if (!stream_) return true;
+  stream_->flush();
+  return !JsonFailed(error) && json_.Commit(error);
+}
