@@ -113,22 +113,23 @@ bool SetValues(BaseObject* op, const DescribeOptions& options, std::ostream& err
 }  // namespace
 
 int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   LoadedModule module;
   std::string error;
-  if (!module.Open(options.module, error)) {
+  if (!module.Open(modulePath, error)) {
     err << "vantorel-host: " << SafeLine(error) << "\n";
     return 2;
   }
-  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
+  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(modulePath);
   const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " refuses host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " refuses host version " << hostVersion
         << "\n";
     module.End();
     return 3;
   }
   if (init != 1 || module.Start() != 1 || !FindObjectPlugin(kGeneratorPluginId)) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " registers no generator on host version " << hostVersion
         << "\n";
     module.End();
     ClearObjectPlugins();
