@@ -66,19 +66,24 @@ void Print(const Description& d, GeListNode* node, std::ostream& out) {
 // its first settings); with choices, also the choice entries among them and the values each offers.
 void AddDescribed(BaseObject* op, std::map<Int32, DescriptionEntry>& entries,
                   std::vector<std::pair<Int32, Int32>>* choices = nullptr) {
-  Description* d = Description::Alloc();
-  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
-  if (GetNodeDescription(op, d, flags)) {
-    for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
-      const DescriptionEntry& e = d->GetEntry(i);
-      const Int32 id = e.id.GetFirstId();
-      entries.emplace(id, e);
-      const BaseContainer* cycle = e.settings.GetContainerInstance(DESC_CYCLE);
-      if (!choices || !cycle) continue;
-      for (Int32 k = 0; k < cycle->GetCount(); ++k) choices->emplace_back(id, cycle->GetIndexId(k));
+  // Freed however the walk ends (the map and the list may run out of memory).
+  struct Owned {
+    Description* d = Description::Alloc();
+    ~Owned() {
+      if (d) Description::Free(d);
     }
+  } owned;
+  Description* d = owned.d;
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+  if (!d || !GetNodeDescription(op, d, flags)) return;
+  for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
+    const DescriptionEntry& e = d->GetEntry(i);
+    const Int32 id = e.id.GetFirstId();
+    entries.emplace(id, e);
+    const BaseContainer* cycle = e.settings.GetContainerInstance(DESC_CYCLE);
+    if (!choices || !cycle) continue;
+    for (Int32 k = 0; k < cycle->GetCount(); ++k) choices->emplace_back(id, cycle->GetIndexId(k));
   }
-  Description::Free(d);
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "scene_params_check.h"
 
 #include <map>
+#include <new>
 
 #include "c4d.h"
 #include "describe_command.h"
@@ -81,7 +82,10 @@ struct Checker {
 }  // namespace
 
 bool CheckSceneParams(const SceneDescription& scene, std::vector<std::string>& notes, std::string& error) {
-  if (!SceneHasGenerator(scene)) return true;
+  // Past the memory limit the description may come out short, and ids that the generator does hold would be
+  // refused: the check is then out of memory. A run that met the limit before is not checked (its first frame
+  // says that the limit was reached).
+  if (!SceneHasGenerator(scene) || MemoryLimitReached()) return true;
   // A generator of the scene's kind, made only to be described; freed however the description ends.
   struct Probe {
     BaseObject* op = BaseObject::Alloc(kGeneratorPluginId);
@@ -89,9 +93,10 @@ bool CheckSceneParams(const SceneDescription& scene, std::vector<std::string>& n
       if (op) BaseObject::Free(op);
     }
   } probe;
-  if (!probe.op) return true;
   Checker checker;
-  checker.described = DescribableEntries(probe.op);
+  if (probe.op) checker.described = DescribableEntries(probe.op);
+  if (MemoryLimitReached()) throw std::bad_alloc();
+  if (!probe.op) return true;  // the build reports a generator that cannot be made
   checker.file = PathForMessage(scene.file);
   checker.notes = &notes;
   if (checker.Objects(scene.objects)) return true;

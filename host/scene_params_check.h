@@ -12,5 +12,6 @@
 // description, or a group, separator or button there) and that is none of its hidden parameters is a fault:
 // false, with one message "FILE: PLACE params: WHAT" in error. A choice set to a value that it does not offer is
 // kept, as the generator keeps it, and named in one line of notes (same form) for the user. Needs the generator's
-// plug-in; when no generator can be made, nothing is checked (the build reports that).
+// plug-in; when no generator can be made, nothing is checked (the build reports that). Throws std::bad_alloc when
+// the memory limit cuts the check short; checks nothing when the limit was reached before.
 bool CheckSceneParams(const SceneDescription& scene, std::vector<std::string>& notes, std::string& error);
