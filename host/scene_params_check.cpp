@@ -12,7 +12,8 @@ namespace {
 // What an entry of the interface is when it holds no value, or null when it holds one.
 const char* Holder(const DescriptionEntry& e) {
   switch (e.id[0].dtype) {
-    case DTYPE_GROUP: return e.parent.GetDepth() > 0 && e.parent.GetFirstId() == kGeneratorPluginId ? "a tab" : "a group";
+    case DTYPE_GROUP:
+      return e.parent.GetDepth() > 0 && e.parent.GetFirstId() == kGeneratorPluginId ? "a tab" : "a group";
     case DTYPE_SEPARATOR: return "a separator";
     case DTYPE_BUTTON: return "a button";
     default: return nullptr;
@@ -49,21 +50,19 @@ struct Checker {
   bool Param(const SceneObject& so, const SceneParam& p) {
     const std::string at = file + ": " + so.place + " params: " + Named(p);
     const auto entry = described.find(p.id);
-    const char* holder = entry != described.end() ? Holder(entry->second) : nullptr;
-    const GeneratorParam* named = FindGeneratorParam(p.id);
-    const bool hidden = entry == described.end() && named && named->kind != ParamKind::Button;
-    if (holder) {
-      error = at + ": " + std::to_string(p.id) + " is " + holder + " of the generator's interface and holds no value";
-      return false;
-    }
-    if (entry == described.end() && !hidden) {
+    if (entry == described.end()) {
+      const GeneratorParam* hidden = FindGeneratorParam(p.id);  // named, yet in no description
+      if (hidden && hidden->kind != ParamKind::Button) return true;
       error = at + ": the generator holds no parameter " + std::to_string(p.id) +
               " (vantorel-host describe lists the ids of its interface)";
       return false;
     }
-    if (entry == described.end() || p.kind != ParamKind::Int32) return true;
+    if (const char* holder = Holder(entry->second)) {
+      error = at + ": " + std::to_string(p.id) + " is " + holder + " of the generator's interface and holds no value";
+      return false;
+    }
     const BaseContainer* cycle = entry->second.settings.GetContainerInstance(DESC_CYCLE);
-    if (!cycle || cycle->GetDataPointer(static_cast<Int32>(p.i))) return true;
+    if (p.kind != ParamKind::Int32 || !cycle || cycle->GetDataPointer(static_cast<Int32>(p.i))) return true;
     notes->push_back(SafeLine(at + ": " + std::to_string(p.i) + " is none of the values it takes (" +
                               ChoiceList(*cycle) + "); the generator keeps it as given"));
     return true;

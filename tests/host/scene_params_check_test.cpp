@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 // A generator with the given params (JSON members) inside a group, an emitter beside it.
 std::string Scene(const std::string& params) {
   return R"({"objects": [{"name": "Emitter", "type": "null"}, {"name": "Group", "type": "null", "children": [
-  {"name": "V", "type": "vantorel", "params": {)" + params + R"(}, "children": [{"name": "Room", "type": "cube"}]}]}]})";
+  {"name": "V", "type": "vantorel", "params": {)" + params +
+         R"(}, "children": [{"name": "Room", "type": "cube"}]}]}]})";
 }
 const std::string kPlace = "scene.json: object \"V\" (objects[1].children[0]) params: ";
 
@@ -49,7 +50,8 @@ TEST_F(SceneParamsCheckTest, AnIdThatTheGeneratorDoesNotHoldIsRefusedWithItsPlac
       {R"("20003": 3000.0)", "parameter \"20003\": the generator holds no parameter 20003 "
                              "(vantorel-host describe lists the ids of its interface)"},
       {R"("-5": true)", "parameter \"-5\": the generator holds no parameter -5 "},
-      {R"("Length": 10.0, "99999999": "Emitter")", "parameter \"99999999\": the generator holds no parameter 99999999"},
+      {R"("Length": 10.0, "99999999": "Emitter")",
+       "parameter \"99999999\": the generator holds no parameter 99999999"},
       {R"("2030": 1)", "parameter \"2030\": 2030 is a separator of the generator's interface and holds no value"},
       {R"("2079": 1)", "parameter \"2079\": 2079 is a group of the generator's interface and holds no value"},
       {R"("2088": 1)", "parameter \"2088\": 2088 is a tab of the generator's interface and holds no value"},
@@ -77,7 +79,8 @@ TEST_F(SceneParamsCheckTest, AChoiceValueOutsideItsTableIsNamedAndKept) {
   ASSERT_EQ(Check(R"("Orientation": 9, "2015": 7, "SeeNormals": 1, "ForceDir": -1)", notes), "");
   const std::vector<std::string> expected = {
       kPlace + "parameter \"Orientation\": 9 is none of the values it takes (6 \"Object (Z+)\", 7 \"Matrix (Z+)\", "
-               "-1 \"\", 0 \"X+\", 1 \"X-\", 2 \"Y+\", 3 \"Y-\", 4 \"Z+\", 5 \"Z-\"); the generator keeps it as given",
+               "-1 \"\", 0 \"X+\", 1 \"X-\", 2 \"Y+\", 3 \"Y-\", 4 \"Z+\", 5 \"Z-\"); "
+               "the generator keeps it as given",
       kPlace + "parameter \"2015\" (LengthMode): 7 is none of the values it takes (0 \"Total Length\", 1 \"Count\"); "
                "the generator keeps it as given",
       kPlace + "parameter \"ForceDir\": -1 is none of the values it takes (0 \"Z+\", 1 \"Bidirectional (Z+/ Z-)\", "
