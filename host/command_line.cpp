@@ -88,8 +88,8 @@ constexpr Int32 kInt32Max = std::numeric_limits<Int32>::max();
 constexpr Int32 kInt32Min = std::numeric_limits<Int32>::min();
 
 const char* const kSynopsis =
-    "usage: vantorel-host start --module FILE [--host-version N] [--os N] [--hide-in-menu]\n"
-    "       vantorel-host describe --module FILE [--host-version N] [--set ID=VALUE]...\n"
+    "usage: vantorel-host start [--module FILE] [--host-version N] [--os N] [--hide-in-menu]\n"
+    "       vantorel-host describe [--module FILE] [--host-version N] [--set ID=VALUE]...\n"
     "       vantorel-host run SCENE [--module FILE] [--host-version N] [--frames A:B] [--json FILE|-]\n"
     "                             [--out DIR] [--view front|top|side|perspective] [--memory-limit SIZE]\n"
     "       vantorel-host [COMMAND] --help\n";
@@ -253,7 +253,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
 
   CLI::App* start = app.add_subcommand("start", "Starts one module file as the host does and prints its console "
                                                 "lines and the object types it registered.");
-  Text(start, "--module", v.module, "FILE", "the module file to start")->required();
+  const std::string moduleHelp = "the module file to start; default: " + DefaultModulePath();
+  Text(start, "--module", v.module, "FILE", moduleHelp);
   Text(start, "--host-version", v.hostVersion, "N", kHostVersionHelp);
   Text(start, "--os", v.os, "N", "the host's operating system: 1 Windows, 2 macOS, 3 Linux; default: 1");
   start->add_flag("--hide-in-menu", v.hideInMenu, "sets the host's \"hide in menu\" preference; default: off")
@@ -262,7 +263,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   CLI::App* describe = app.add_subcommand(
       "describe", "Starts one module file, makes a generator with the given Int32 parameter values and prints "
                   "its parameter interface as a tree, with the values that each choice offers.");
-  Text(describe, "--module", v.module, "FILE", "the module file to start")->required();
+  Text(describe, "--module", v.module, "FILE", moduleHelp);
   Text(describe, "--host-version", v.hostVersion, "N", kHostVersionHelp);
   describe->add_option("--set", v.sets, "writes an Int32 parameter value before the interface is made (an id "
                                         "that the interface holds); may be given more than once; default: none")

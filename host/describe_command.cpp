@@ -66,19 +66,24 @@ void Print(const Description& d, GeListNode* node, std::ostream& out) {
 // its first settings); with choices, also the choice entries among them and the values each offers.
 void AddDescribed(BaseObject* op, std::map<Int32, DescriptionEntry>& entries,
                   std::vector<std::pair<Int32, Int32>>* choices = nullptr) {
-  Description* d = Description::Alloc();
-  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
-  if (GetNodeDescription(op, d, flags)) {
-    for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
-      const DescriptionEntry& e = d->GetEntry(i);
-      const Int32 id = e.id.GetFirstId();
-      entries.emplace(id, e);
-      const BaseContainer* cycle = e.settings.GetContainerInstance(DESC_CYCLE);
-      if (!choices || !cycle) continue;
-      for (Int32 k = 0; k < cycle->GetCount(); ++k) choices->emplace_back(id, cycle->GetIndexId(k));
+  // Freed however the walk ends (the map and the list may run out of memory).
+  struct Owned {
+    Description* d = Description::Alloc();
+    ~Owned() {
+      if (d) Description::Free(d);
     }
+  } owned;
+  Description* d = owned.d;
+  DESCFLAGS_DESC flags = DESCFLAGS_DESC::NONE;
+  if (!d || !GetNodeDescription(op, d, flags)) return;
+  for (Int32 i = 0; i < d->GetEntryCount(); ++i) {
+    const DescriptionEntry& e = d->GetEntry(i);
+    const Int32 id = e.id.GetFirstId();
+    entries.emplace(id, e);
+    const BaseContainer* cycle = e.settings.GetContainerInstance(DESC_CYCLE);
+    if (!choices || !cycle) continue;
+    for (Int32 k = 0; k < cycle->GetCount(); ++k) choices->emplace_back(id, cycle->GetIndexId(k));
   }
-  Description::Free(d);
 }
 }  // namespace
 
@@ -113,22 +118,23 @@ bool SetValues(BaseObject* op, const DescribeOptions& options, std::ostream& err
 }  // namespace
 
 int RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err) {
+  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   LoadedModule module;
   std::string error;
-  if (!module.Open(options.module, error)) {
+  if (!module.Open(modulePath, error)) {
     err << "vantorel-host: " << SafeLine(error) << "\n";
     return 2;
   }
-  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
+  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(modulePath);
   const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " refuses host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " refuses host version " << hostVersion
         << "\n";
     module.End();
     return 3;
   }
   if (init != 1 || module.Start() != 1 || !FindObjectPlugin(kGeneratorPluginId)) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " registers no generator on host version " << hostVersion
         << "\n";
     module.End();
     ClearObjectPlugins();

@@ -14,7 +14,7 @@
 class BaseObject;
 
 struct DescribeOptions {
-  std::string module;
+  std::string module;  // empty: the release-23 module beside the host (DefaultModulePath)
   Int32 hostVersion = 0;  // 0: the version that the module's release serves (DefaultHostVersion)
   // Int32 parameter values written into the object's container before it is described (id, value).
   std::vector<std::pair<Int32, Int32>> values;

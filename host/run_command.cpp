@@ -22,6 +22,7 @@
 #include "scene_build.h"
 #include "scene_eval.h"
 #include "scene_format.h"
+#include "scene_params_check.h"
 
 namespace fs = std::filesystem;
 
@@ -251,6 +252,14 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         << " on host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
+  // The generator settings against the generator itself: ids it does not hold are bad input, choice values it
+  // does not offer are named.
+  std::vector<std::string> notes;
+  if (!CheckSceneParams(scene, notes, error)) {
+    err << me << error << "\n";
+    return kRunBadInput;
+  }
+  for (const std::string& note : notes) err << me << note << "\n";
 
   // The destinations are made and opened before the first frame; one that cannot be written is a bad option.
   if (const int status = destinations.Open(error); status != kRunOk) {

@@ -19,19 +19,20 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
     world->SetContainer(ID_WORLD_PREFS, prefs);
   }
 
+  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   LoadedModule module;
   std::string error;
-  if (!module.Open(options.module, error)) {
+  if (!module.Open(modulePath, error)) {
     err << "vantorel-host: " << SafeLine(error) << "\n";
     return 2;
   }
   const size_t consoleBefore = GetConsoleLines().size();
   const size_t pluginsBefore = GetRegisteredObjectPlugins().size();
 
-  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(options.module);
+  const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(modulePath);
   const Int32 init = module.InitSys(hostVersion);
   if (init == C4DPL_ERROR_VERSION) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " refuses host version " << hostVersion
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " refuses host version " << hostVersion
         << "\n";
     module.End();
     return 3;
@@ -54,7 +55,7 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   }
   // A module that serves the version but offers nothing on it is of no use to the host, as for describe and run.
   if (!generator) {
-    err << "vantorel-host: module " << PathForMessage(options.module) << " registers no generator on host version "
+    err << "vantorel-host: module " << PathForMessage(modulePath) << " registers no generator on host version "
         << hostVersion << "\n";
     return 3;
   }

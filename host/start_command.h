@@ -7,7 +7,7 @@
 #include "c4d_types.h"
 
 struct StartOptions {
-  std::string module;
+  std::string module;  // empty: the release-23 module beside the host (DefaultModulePath)
   Int32 hostVersion = 0;  // 0: the version that the module's release serves (DefaultHostVersion)
   Int32 os = 1;
   bool hideInMenu = false;

@@ -77,7 +77,6 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
       {{"start", "--module", "@module", "--os", "4294967297"}, "--os 4294967297: expected 1 (Windows), 2 (macOS) or 3 (Linux)"},
       {{"start", "--module", "@module", "--os", "0"}, "--os 0: expected 1 (Windows)"},
       {{"start", "--module", ""}, "--module: needs a value that is not empty"},
-      {{"start"}, "--module is required"},
       {{"describe", "--module", "@module", "--host-version", "4294990406"}, "--host-version 4294990406: expected"},
       {{"describe", "--module", "@module", "--set", "2001=4294967302"},
        "--set needs ID=VALUE with two whole 32-bit numbers, not 2001=4294967302"},
@@ -139,13 +138,14 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
     std::vector<std::string> shown;
   };
   const std::vector<std::string> program(std::begin(everyOption), std::end(everyOption));
-  const std::vector<std::string> start = {"Usage: vantorel-host start", "--module FILE", "--host-version N",
-                                          hostVersionDefault, "--os N", "1 Windows, 2 macOS, 3 Linux; default: 1",
+  const std::string moduleDefault = "default: " + DefaultModulePath();
+  const std::vector<std::string> start = {"Usage: vantorel-host start", "--module FILE", moduleDefault,
+                                          "--host-version N", hostVersionDefault, "--os N", "1 Windows, 2 macOS, 3 Linux; default: 1",
                                           "--hide-in-menu", "default: off"};
-  const std::vector<std::string> describe = {"Usage: vantorel-host describe", "--module FILE", "--host-version N",
-                                             hostVersionDefault, "--set ID=VALUE", "default: none"};
+  const std::vector<std::string> describe = {"Usage: vantorel-host describe", "--module FILE", moduleDefault,
+                                             "--host-version N", hostVersionDefault, "--set ID=VALUE", "default: none"};
   const std::vector<std::string> run = {
-      "Usage: vantorel-host run", "SCENE", "--module FILE", "default: " + DefaultModulePath(), "--host-version N",
+      "Usage: vantorel-host run", "SCENE", "--module FILE", moduleDefault, "--host-version N",
       hostVersionDefault, "--frames A:B", "default: the document's range", "--json FILE|-", "--out DIR",
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
       "default: half the physical memory, here " + FormatByteSize(DefaultMemoryLimit())};
@@ -293,6 +293,11 @@ TEST(CommandLineTest, EachCommandGetsItsOptionsAndDefaults) {
   EXPECT_EQ(describe.command, CommandLine::Command::Describe);
   EXPECT_EQ(describe.describe.hostVersion, 0);
   EXPECT_EQ(describe.describe.values, (std::vector<std::pair<Int32, Int32>>{{2001, 6}, {-5, -2147483647 - 1}}));
+  // Without --module every command takes the module that run takes (filled in when the command runs).
+  EXPECT_EQ(Parse({"start"}).command, CommandLine::Command::Start);
+  EXPECT_EQ(Parse({"start"}).start.module, "");
+  EXPECT_EQ(Parse({"describe"}).command, CommandLine::Command::Describe);
+  EXPECT_EQ(Parse({"describe", "--set", "2001=6"}).describe.module, "");
 
   Parse({"run", "s.json", "--memory-limit", "0"}, 2);
   Parse({"run", "-h"}, 0);
@@ -327,6 +332,23 @@ TEST(CommandLineTest, StartAndDescribeServeEachModuleWithoutAHostVersion) {
   EXPECT_EQ(start.status, 3) << start.err;
   EXPECT_EQ(describe.status, 3) << describe.err;
   EXPECT_NE(describe.err.find("refuses host version 21000"), std::string::npos) << describe.err;
+}
+
+TEST(CommandLineTest, WithoutAModuleEveryCommandStartsTheRelease23ModuleBesideTheHost) {
+  TempDir dir("cli_default_module");
+  WriteText(dir.path / "scene.json", kScene);
+  const std::string modules = fs::path(DefaultModulePath()).parent_path().string();
+  const std::string versionLine = "QPX Vantorel V(1), 23110, Windows, " + modules;
+  const HostRun start = RunHost({"start"}, dir.path);
+  EXPECT_EQ(start.status, 0) << start.err;
+  EXPECT_EQ(start.out.rfind(versionLine + "\n", 0), 0u) << start.out;
+  const HostRun describe = RunHost({"describe", "--set", "2001=6"}, dir.path);
+  EXPECT_EQ(describe.status, 0) << describe.err;
+  EXPECT_EQ(describe.out.rfind("tab 2000 \"Vantorel\"\n", 0), 0u) << describe.out;
+  EXPECT_NE(describe.out.find("link 2010 \"Link\""), std::string::npos) << describe.out;
+  const HostRun run = RunHost({"run", (dir.path / "scene.json").string()}, dir.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("console: " + versionLine + "\n"), std::string::npos) << run.err;
 }
 
 TEST(CommandLineTest, EveryCommandAnswersThreeWhenTheModuleRegistersNoGenerator) {
