@@ -198,6 +198,20 @@ bool WriteWholeFile(const std::string& path, const std::string& contents, std::s
   return file.Create(path, error) && file.Write(contents.data(), contents.size(), error) && file.Commit(error);
 }
 
+bool WriteStreamedFile(const std::string& path, const std::function<void(std::ostream&)>& fill, std::string& error) {
+  OutputFile file;
+  if (!file.Create(path, error)) return false;
+  OutputFileBuf buf(file);
+  std::ostream out(&buf);
+  fill(out);
+  out.flush();
+  if (!out) {
+    error = !buf.Error().empty() ? buf.Error() : "cannot write " + PathForMessage(path) + ": its contents could not be made";
+    return false;
+  }
+  return file.Commit(error);
+}
+
 bool OutputFileBuf::Drain() {
   const size_t size = static_cast<size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + kSize);

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ class OutputFile {
 
 // Writes the whole contents to path by way of an OutputFile.
 bool WriteWholeFile(const std::string& path, const std::string& contents, std::string& error);
+// Writes what fill puts into the stream to path by way of an OutputFile. A write that fails, or a stream that fill
+// leaves failed (a formatter that could not finish), answers false with nothing at path.
+bool WriteStreamedFile(const std::string& path, const std::function<void(std::ostream&)>& fill, std::string& error);
 
 // A stream buffer that writes into an OutputFile and keeps the first failure's reason.
 class OutputFileBuf : public std::streambuf {

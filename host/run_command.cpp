@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -456,9 +457,9 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
       }
       if (options.outDir.empty()) continue;
       const fs::path dir(options.outDir);
-      auto write = [&](const std::string& name, const std::string& contents, const char* what) {
+      auto write = [&](const std::string& name, const std::function<void(std::ostream&)>& fill, const char* what) {
         const std::string path = (dir / name).string();
-        if (!WriteWholeFile(path, contents, error)) {
+        if (!WriteStreamedFile(path, fill, error)) {
           err << me << error << "\n";
           return false;
         }
@@ -466,14 +467,18 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         return true;
       };
       for (const GeneratorFrame& g : frame.generators)
-        if (!write(ObjFileName(stems.Stem(g.name), f), GeneratorToObj(g, f), "splines: ")) return kRunFailed;
+        if (!write(ObjFileName(stems.Stem(g.name), f), [&](std::ostream& o) { WriteObj(g, f, o); }, "splines: "))
+          return kRunFailed;
       Picture picture;
       if (!DrawFrame(frame, view, picture, error)) {
         err << me << error << "\n";
         return kRunFailed;
       }
-      if (!write(PictureFileName(f, ViewName(view), ".png"), picture.png, "picture: ") ||
-          !write(PictureFileName(f, ViewName(view), ".svg"), picture.svg, "picture: "))
+      auto bytes = [](const std::string& contents) {
+        return [&contents](std::ostream& o) { o.write(contents.data(), static_cast<std::streamsize>(contents.size())); };
+      };
+      if (!write(PictureFileName(f, ViewName(view), ".png"), bytes(picture.png), "picture: ") ||
+          !write(PictureFileName(f, ViewName(view), ".svg"), bytes(picture.svg), "picture: "))
         return kRunFailed;
     }
     frameAt = kNoFrame;
