@@ -67,7 +67,7 @@ TEST(OutsideBytesTest, AModuleFolderOfAnyBytesAbortsNothing) {
       {"describe", "--module", module},
   };
   for (const auto& args : commands) {
-    SCOPED_TRACE(args[0] + " " + args[args.size() - 1]);
+    SCOPED_TRACE(EscapeControls(args[0] + " " + args.back()));
     const HostRun run = RunHostChild(args, scratch.path);
     EXPECT_EQ(run.status, 0) << EscapeControls(run.err);
     EXPECT_TRUE(SafeForTerminal(run.err));
