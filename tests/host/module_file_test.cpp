@@ -74,4 +74,19 @@ TEST(ModuleFileTest, EachModuleIsTheFileNamed) {
   EXPECT_EQ(error.find("/proc/"), std::string::npos) << error;
 }
 
+// The module's icon, read as the module starts, is a FIFO: it is no image, and the start goes on without waiting
+// for a writer.
+TEST(ModuleFileTest, AFifoAmongTheModulesResourcesDoesNotHoldUpItsStart) {
+  TempDir dir("module_fifo_icon");
+  fs::copy_file(Deliverable("QPX Vantorel R23.xdl64"), dir.path / "QPX Vantorel R23.xdl64");
+  fs::copy(Deliverable("res"), dir.path / "res", fs::copy_options::recursive);
+  const fs::path icon = dir.path / "res" / "Icons" / "Vantorel_Icon64x.png";
+  fs::remove(icon);
+  ASSERT_EQ(mkfifo(icon.c_str(), 0600), 0);
+  const HostRun run = RunHostChild({"start", "--module", (dir.path / "QPX Vantorel R23.xdl64").string()}, dir.path,
+                                   [] { alarm(30); });  // a guard against a start that waits
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("registered 1056134"), std::string::npos) << run.out;
+}
+
 }  // namespace
