@@ -12,11 +12,11 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+// The first entry of a folder other than the one named, or "" when there is none.
+std::string OtherEntry(const fs::path& dir, const std::string& name = "") {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename() != name) return e.path().filename().string();
+  return "";
 }
 
 TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
@@ -46,7 +46,7 @@ TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
     if (c.written) {
       EXPECT_EQ(ReadText(path), big + "end\n");
     } else {
-      EXPECT_EQ(Entries(dir.path), std::vector<std::string>()) << "nothing at the name, no temporary file";
+      EXPECT_EQ(OtherEntry(dir.path), "") << "nothing at the name, no temporary file";
       if (!error.empty()) {
         EXPECT_NE(error.find(path.string()), std::string::npos) << error;
       }
@@ -104,7 +104,7 @@ TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     // One message, not one from the run and another from the program around it.
     EXPECT_EQ(run.err.find("standard output", run.err.find("standard output") + 1), std::string::npos) << run.err;
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"s.json"}) << "nothing written but the scene";
+    EXPECT_EQ(OtherEntry(dir, "s.json"), "") << "nothing written but the scene";
   }
 }
 
