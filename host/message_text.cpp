@@ -4,11 +4,11 @@
 
 namespace {
 bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }  // a UTF-8 continuation byte
-}  // namespace
 
 // A UTF-8 character is at most four bytes long: a cut moves at most three bytes to fall between two, so that a run
 // of stray continuation bytes is cut where it was asked to be.
 constexpr size_t kMostContinuations = 3;
+}  // namespace
 
 std::string Excerpt(const std::string& s, size_t most) {
   if (s.size() <= most) return s;

@@ -206,7 +206,8 @@ bool WriteStreamedFile(const std::string& path, const std::function<void(std::os
   fill(out);
   out.flush();
   if (!out) {
-    error = !buf.Error().empty() ? buf.Error() : "cannot write " + PathForMessage(path) + ": its contents could not be made";
+    error = !buf.Error().empty() ? buf.Error()
+                                 : "cannot write " + PathForMessage(path) + ": its contents could not be made";
     return false;
   }
   return file.Commit(error);

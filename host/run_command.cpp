@@ -475,7 +475,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         return kRunFailed;
       }
       auto bytes = [](const std::string& contents) {
-        return [&contents](std::ostream& o) { o.write(contents.data(), static_cast<std::streamsize>(contents.size())); };
+        return [&contents](std::ostream& o) { o.write(contents.data(), std::streamsize(contents.size())); };
       };
       if (!write(PictureFileName(f, ViewName(view), ".png"), bytes(picture.png), "picture: ") ||
           !write(PictureFileName(f, ViewName(view), ".svg"), bytes(picture.svg), "picture: "))
