@@ -13,7 +13,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-// The folder name of the report: a byte that is no UTF-8, then "clear the screen", then a C1 control (CSI).
+// A folder name with a byte that is no UTF-8, then "clear the screen", then a C1 control (CSI).
 const std::string kFolder = "mod\xff\x1b[2Jdir\xc2\x9b";
 // The same as the JSON holds it: the stray byte replaced, the rest kept as the characters they are.
 const std::string kFolderInJson = "mod\xef\xbf\xbd\x1b[2Jdir\xc2\x9b";
