@@ -413,11 +413,15 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   std::ostream* jsonOut = jsonToStandardOutput ? &out : destinations.Json();
   std::optional<JsonDocumentWriter> json;
   if (jsonOut) json.emplace(*jsonOut);
-  // Standard output is pushed out after every frame and checked, so a full disk or a closed pipe ends the run.
+  // Standard output is pushed out after every frame and checked, so a full disk or a closed pipe ends the run. A
+  // write that failed while the frame was printed keeps its reason: errno is cleared before the frame, and again
+  // before the flush only while the stream holds.
   auto standardOutputFailed = [&]() {
     if (jsonOut != &out) return false;
-    errno = 0;
-    out.flush();
+    if (out) {
+      errno = 0;
+      out.flush();
+    }
     if (out) return false;
     err << me << StandardOutputFault(errno) << "\n";
     return true;
@@ -448,6 +452,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         limitReported = true;
       }
       if (json) {
+        errno = 0;
         json->Frame(frame);
         if (standardOutputFailed()) return kRunFailed;
         if (destinations.JsonFailed(error)) {
@@ -485,6 +490,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     // The document and its generators go before the module that holds their code.
   }
   takeConsole();
+  errno = 0;
   if (json) json->Finish(console);
   if (standardOutputFailed()) return kRunFailed;
   if (!destinations.Commit(error)) {

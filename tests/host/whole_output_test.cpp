@@ -78,8 +78,9 @@ TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
       {"start", {"start", "--module", module}, toFull, "cannot write standard output: No space left on device"},
       {"describe", {"describe", "--module", module}, toFull, "cannot write standard output: No space left on device"},
       {"help", {"run", "--help"}, toFull, "cannot write standard output: No space left on device"},
+      // A frame longer than the stream's buffer: the write fails while the frame is printed.
       {"the JSON on standard output", {"run", "DIR/s.json", "--json", "-"}, toFull,
-       "cannot write the JSON to standard output"},
+       "cannot write the JSON to standard output: No space left on device"},
       {"an OBJ file", {"run", "DIR/s.json", "--out", "DIR/o"}, smallFiles,
        "cannot write DIR/o/Vantorel_frame0000.obj: File too large"},
   };
