@@ -47,7 +47,8 @@ TEST(OutsideBytesTest, TheDocumentReplacesWhatIsNoUtf8AndTheObjCommentSpellsItOu
 }
 
 // The module, the scene and every destination in that folder, the scene's generator named with control characters:
-// each command completes, the JSON holds the console line, and what it prints is safe.
+// each command completes (or, given a bad value of such bytes, is refused), the JSON holds the console line, and
+// what it prints is safe.
 TEST(OutsideBytesTest, AModuleFolderOfAnyBytesAbortsNothing) {
   TempDir scratch("outside_bytes");
   const fs::path dir = scratch.path / kFolder;
@@ -60,16 +61,23 @@ TEST(OutsideBytesTest, AModuleFolderOfAnyBytesAbortsNothing) {
     {"name": "V\u009b2J\u0007", "type": "vantorel", "params": {"Length": 900.0},
      "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}]})");
   const std::string json = (dir / "r\xff.json").string();
-  const std::vector<std::vector<std::string>> commands = {
-      {"run", (dir / "s.json").string(), "--module", module, "--json", json, "--out", (dir / "o\xff").string()},
-      {"run", (dir / "s.json").string(), "--module", module, "--json", "-"},
-      {"start", "--module", module},
-      {"describe", "--module", module},
+  const std::vector<std::pair<std::vector<std::string>, int>> commands = {
+      {{"run", (dir / "s.json").string(), "--module", module, "--json", json, "--out", (dir / "o\xff").string()}, 0},
+      {{"run", (dir / "s.json").string(), "--module", module, "--json", "-"}, 0},
+      {{"start", "--module", module}, 0},
+      {{"describe", "--module", module}, 0},
+      // Refused, with the odd bytes in the message.
+      {{"run", (dir / "missing.json").string()}, 2},
+      {{"run", (dir / "s.json").string(), "--view", kFolder}, 2},
+      {{"start", "--module", module, kFolder}, 2},
   };
-  for (const auto& args : commands) {
+  for (const auto& [args, status] : commands) {
     SCOPED_TRACE(EscapeControls(args[0] + " " + args.back()));
     const HostRun run = RunHostChild(args, scratch.path);
-    EXPECT_EQ(run.status, 0) << EscapeControls(run.err);
+    EXPECT_EQ(run.status, status) << EscapeControls(run.err);
+    if (status != 0) {
+      EXPECT_NE(run.err.find("\\xFF\\x1B[2Jdir\\xC2\\x9B"), std::string::npos) << EscapeControls(run.err);
+    }
     EXPECT_TRUE(SafeForTerminal(run.err));
     if (args.back() == "-") {
       const auto j = nlohmann::json::parse(run.out);
