@@ -1,9 +1,12 @@
 // The headless stand-in host: loads module files and drives them as the host application would.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "command_line.h"
 
-int main(int argc, char** argv) {
+namespace {
+int RunCommand(int argc, char** argv) {
   CommandLine line;
   const int status = ParseCommandLine(argc, argv, line, std::cout, std::cerr);
   if (status >= 0) return status;
@@ -12,4 +15,16 @@ int main(int argc, char** argv) {
     case CommandLine::Command::Describe: return RunDescribe(line.describe, std::cout, std::cerr);
     default: return RunScene(line.run, std::cout, std::cerr);
   }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = RunCommand(argc, argv);
+  // What a command that succeeded printed must have arrived: standard output on a full disk or closed makes it a
+  // command that could not finish. (A command that failed has said why.)
+  errno = 0;
+  std::cout.flush();
+  if (status != 0 || std::cout) return status;
+  std::cerr << "vantorel-host: cannot write standard output: " << std::strerror(errno != 0 ? errno : EIO) << "\n";
+  return 1;
 }

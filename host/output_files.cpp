@@ -204,6 +204,22 @@ bool WriteWholeFile(const Folder& folder, const std::string& name, const std::st
   return file.Create(folder, name, error) && file.Write(contents.data(), contents.size(), error) && file.Commit(error);
 }
 
+bool WriteStreamedFile(const Folder& folder, const std::string& name, const std::function<void(std::ostream&)>& fill,
+                       std::string& error) {
+  OutputFile file;
+  if (!file.Create(folder, name, error)) return false;
+  OutputFileBuf buf(file);
+  std::ostream out(&buf);
+  fill(out);
+  out.flush();
+  if (!out) {
+    error = !buf.Error().empty() ? buf.Error()
+                                 : "cannot write " + PathForMessage(file.Path()) + ": its contents could not be made";
+    return false;
+  }
+  return file.Commit(error);
+}
+
 bool OutputFileBuf::Drain() {
   const size_t size = static_cast<size_t>(pptr() - pbase());
   setp(buffer_.data(), buffer_.data() + kSize);

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -54,6 +56,10 @@ class OutputFile {
 
 // Writes the whole contents to the name in the folder by way of an OutputFile.
 bool WriteWholeFile(const Folder& folder, const std::string& name, const std::string& contents, std::string& error);
+// Writes what fill puts into the stream to the name in the folder by way of an OutputFile. A write that fails, or a
+// stream that fill leaves failed (a formatter that could not finish), answers false with nothing at the name.
+bool WriteStreamedFile(const Folder& folder, const std::string& name, const std::function<void(std::ostream&)>& fill,
+                       std::string& error);
 
 // A stream buffer that writes into an OutputFile and keeps the first failure's reason.
 class OutputFileBuf : public std::streambuf {

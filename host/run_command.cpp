@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -269,11 +270,15 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   std::ostream* jsonOut = jsonToStandardOutput ? &out : destinations.Json();
   std::optional<JsonDocumentWriter> json;
   if (jsonOut) json.emplace(*jsonOut);
-  // Standard output is pushed out after every frame and checked, so a full disk or a closed pipe ends the run.
+  // Standard output is pushed out after every frame and checked, so a full disk or a closed pipe ends the run. A
+  // write that failed while the frame was printed keeps its reason: errno is cleared before the frame, and again
+  // before the flush only while the stream holds.
   auto standardOutputFailed = [&]() {
     if (jsonOut != &out) return false;
-    errno = 0;
-    out.flush();
+    if (out) {
+      errno = 0;
+      out.flush();
+    }
     if (out) return false;
     err << me << StandardOutputFault(errno) << "\n";
     return true;
@@ -304,6 +309,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         limitReported = true;
       }
       if (json) {
+        errno = 0;
         json->Frame(frame);
         if (standardOutputFailed()) return kRunFailed;
         if (destinations.JsonFailed(error)) {
@@ -312,8 +318,8 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         }
       }
       if (options.outDir.empty()) continue;
-      auto write = [&](const std::string& name, const std::string& contents, const char* what) {
-        if (!WriteWholeFile(destinations.Out(), name, contents, error)) {
+      auto write = [&](const std::string& name, const std::function<void(std::ostream&)>& fill, const char* what) {
+        if (!WriteStreamedFile(destinations.Out(), name, fill, error)) {
           err << me << error << "\n";
           return false;
         }
@@ -321,20 +327,25 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         return true;
       };
       for (const GeneratorFrame& g : frame.generators)
-        if (!write(ObjFileName(stems.Stem(g.name), f), GeneratorToObj(g, f), "splines: ")) return kRunFailed;
+        if (!write(ObjFileName(stems.Stem(g.name), f), [&](std::ostream& o) { WriteObj(g, f, o); }, "splines: "))
+          return kRunFailed;
       Picture picture;
       if (!DrawFrame(frame, view, picture, error)) {
         err << me << error << "\n";
         return kRunFailed;
       }
-      if (!write(PictureFileName(f, ViewName(view), ".png"), picture.png, "picture: ") ||
-          !write(PictureFileName(f, ViewName(view), ".svg"), picture.svg, "picture: "))
+      auto bytes = [](const std::string& contents) {
+        return [&contents](std::ostream& o) { o.write(contents.data(), std::streamsize(contents.size())); };
+      };
+      if (!write(PictureFileName(f, ViewName(view), ".png"), bytes(picture.png), "picture: ") ||
+          !write(PictureFileName(f, ViewName(view), ".svg"), bytes(picture.svg), "picture: "))
         return kRunFailed;
     }
     frameAt = kNoFrame;
     // The document and its generators go before the module that holds their code.
   }
   takeConsole();
+  errno = 0;
   if (json) json->Finish(console);
   if (standardOutputFailed()) return kRunFailed;
   if (!destinations.Commit(error)) {

@@ -1,5 +1,8 @@
 #include "run_output.h"
 
+#include <algorithm>
+#include <functional>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -13,7 +16,9 @@ using json = nlohmann::json;
 // (a spline's points read one per line). Only scalars pass through the JSON library: a JSON array or object takes
 // several times the memory of the values themselves, and letting one go allocates, which must not fail.
 std::string Num(double v) { return json(v).dump(); }
-std::string Str(const std::string& s) { return json(s).dump(); }
+// Text from outside (names, console lines that may hold paths) can be any bytes: a byte that is no UTF-8 is written
+// as U+FFFD, the replacement character, so that the document stays valid JSON.
+std::string Str(const std::string& s) { return json(s).dump(-1, ' ', false, json::error_handler_t::replace); }
 std::string Vec(const Vector& v) { return "[" + Num(v.x) + "," + Num(v.y) + "," + Num(v.z) + "]"; }
 std::string Pad(int indent) { return std::string(static_cast<size_t>(indent), ' '); }
 
@@ -119,23 +124,35 @@ void PrintFrame(const FrameResult& f, std::ostream& out) {
   out << "\n" << Pad(kIndent) << "}";
 }
 
+// Calls visit(spline, first, count) for every segment with points of every spline of an output and its children,
+// in order: the segment's points are spline.points[first, first + count), in the spline's own space.
+void ForEachSegment(const OutputShape& s, const std::function<void(const OutputShape&, size_t, size_t)>& visit) {
+  if (s.kind == OutputShape::Kind::Spline) {
+    const size_t size = s.points.size();
+    if (s.segments.empty() && size > 0) visit(s, 0, size);
+    size_t at = 0;
+    for (Int32 c : s.segments) {
+      const size_t count = c > 0 ? std::min(static_cast<size_t>(c), size - at) : 0;
+      if (count > 0) visit(s, at, count);
+      at += count;
+    }
+  }
+  for (const OutputShape& c : s.children) ForEachSegment(c, visit);
+}
+
+// Whether a segment of the spline repeats its first point at its end: a closed one of more than two points.
+bool Closes(const OutputShape& spline, size_t count) { return spline.closed && count > 2; }
 }  // namespace
 
 void OutputPolylines(const OutputShape& s, std::vector<Polyline>& out) {
-  if (s.kind == OutputShape::Kind::Spline) {
-    std::vector<Int32> counts = s.segments;
-    if (counts.empty() && !s.points.empty()) counts.push_back(static_cast<Int32>(s.points.size()));
-    size_t at = 0;
-    for (Int32 c : counts) {
-      Polyline line;
-      // A spline whose colour record is off is drawn in the host's default spline colour.
-      line.color = s.useColor == 0 ? DefaultSplineColor() : s.color;
-      for (Int32 k = 0; k < c && at < s.points.size(); ++k) line.points.push_back(s.mg * s.points[at++]);
-      if (s.closed && line.points.size() > 2) line.points.push_back(line.points.front());
-      if (!line.points.empty()) out.push_back(std::move(line));
-    }
-  }
-  for (const OutputShape& c : s.children) OutputPolylines(c, out);
+  ForEachSegment(s, [&](const OutputShape& spline, size_t first, size_t count) {
+    Polyline line;
+    // A spline whose colour record is off is drawn in the host's default spline colour.
+    line.color = spline.useColor == 0 ? DefaultSplineColor() : spline.color;
+    for (size_t k = first; k < first + count; ++k) line.points.push_back(spline.mg * spline.points[k]);
+    if (Closes(spline, count)) line.points.push_back(line.points.front());
+    out.push_back(std::move(line));
+  });
 }
 
 Int32 CountOutputPoints(const OutputShape& s) {
@@ -160,27 +177,39 @@ std::string FramesToJson(const std::vector<std::string>& console, const std::vec
   JsonDocumentWriter writer(out);
   for (const FrameResult& f : frames) writer.Frame(f);
   writer.Finish(console);
+  // A string stream fails only when its text cannot grow.
+  if (!out) throw std::bad_alloc();
   return out.str();
 }
 
-std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {
-  std::ostringstream out;
+void WriteObj(const GeneratorFrame& generator, Int32 frame, std::ostream& out) {
   out.precision(17);
   // The name is scene text: escaped and cut, so that it cannot break out of its comment line.
   out << "# vantorel-host: output splines of " << QuoteForMessage(generator.name, 4 * kMessageExcerpt) << " at frame "
       << frame << ", world space, one polyline per segment\n";
-  std::vector<Polyline> lines;
-  OutputPolylines(generator.output, lines);
-  size_t next = 1;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    out << "o segment_" << i << "\n";
-    for (const Vector& p : lines[i].points) out << "v " << p.x << " " << p.y << " " << p.z << "\n";
-    if (lines[i].points.size() >= 2) {
+  size_t next = 1, index = 0;
+  ForEachSegment(generator.output, [&](const OutputShape& spline, size_t first, size_t count) {
+    auto vertex = [&](size_t k) {
+      const Vector p = spline.mg * spline.points[k];
+      out << "v " << p.x << " " << p.y << " " << p.z << "\n";
+    };
+    out << "o segment_" << index++ << "\n";
+    for (size_t k = first; k < first + count; ++k) vertex(k);
+    const bool closes = Closes(spline, count);
+    if (closes) vertex(first);
+    const size_t vertices = count + (closes ? 1 : 0);
+    if (vertices >= 2) {
       out << "l";
-      for (size_t k = 0; k < lines[i].points.size(); ++k) out << " " << next + k;
+      for (size_t k = 0; k < vertices; ++k) out << " " << next + k;
       out << "\n";
     }
-    next += lines[i].points.size();
-  }
+    next += vertices;
+  });
+}
+
+std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame) {
+  std::ostringstream out;
+  WriteObj(generator, frame, out);
+  if (!out) throw std::bad_alloc();
   return out.str();
 }

@@ -24,10 +24,13 @@ class JsonDocumentWriter {
   size_t frames_ = 0;
 };
 
-// The whole document at once, as the writer writes it.
+// The whole document at once, as the writer writes it; std::bad_alloc when it cannot be made whole.
 std::string FramesToJson(const std::vector<std::string>& console, const std::vector<FrameResult>& frames);
 
-// The output splines of one generator at one frame as OBJ polylines, in world space.
+// The output splines of one generator at one frame as OBJ polylines, in world space, written into out as they are
+// formatted: nothing in proportion to the points is held. The caller checks the stream afterwards.
+void WriteObj(const GeneratorFrame& generator, Int32 frame, std::ostream& out);
+// The same as text; std::bad_alloc when it cannot be made whole.
 std::string GeneratorToObj(const GeneratorFrame& generator, Int32 frame);
 
 // One segment of an output spline as a world-space polyline, with the colour it is shown in.

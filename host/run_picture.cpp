@@ -410,42 +410,9 @@ std::string Ordinal(Int64 n) {
   return Grouped(n) + suffix;
 }
 
-// The length of the well-formed UTF-8 character at s[at], or 0 when the bytes there are none.
-size_t Utf8Length(const std::string& s, size_t at) {
-  const auto byte = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  const unsigned lead = byte(at);
-  const auto follows = [&](size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) { return byte(i) >= lo && byte(i) <= hi; };
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return follows(at + 1) ? 2 : 0;
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    const unsigned lo = lead == 0xE0 ? 0xA0 : 0x80, hi = lead == 0xED ? 0x9F : 0xBF;
-    return follows(at + 1, lo, hi) && follows(at + 2) ? 3 : 0;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    const unsigned lo = lead == 0xF0 ? 0x90 : 0x80, hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return follows(at + 1, lo, hi) && follows(at + 2) && follows(at + 3) ? 4 : 0;
-  }
-  return 0;
-}
-
 // A name from the scene as the legend shows it: control bytes and bytes that are no UTF-8 spelled out (the
 // drawing library refuses such text), and cut to what a message quotes.
-std::string LegendName(const std::string& name) {
-  const std::string escaped = EscapeControls(name);
-  std::string valid;
-  for (size_t i = 0; i < escaped.size();) {
-    const size_t n = Utf8Length(escaped, i);
-    if (n == 0) {
-      static const char kHex[] = "0123456789ABCDEF";
-      const auto b = static_cast<unsigned char>(escaped[i++]);
-      valid += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
-      continue;
-    }
-    valid.append(escaped, i, n);
-    i += n;
-  }
-  return Excerpt(valid);
-}
+std::string LegendName(const std::string& name) { return Excerpt(EscapeControls(name)); }
 
 // One row of the legend: its text and what its swatch shows.
 struct LegendRow {

@@ -42,7 +42,8 @@ int RunStart(const StartOptions& options, std::ostream& out, std::ostream& err) 
   module.End();
 
   const auto& lines = GetConsoleLines();
-  for (size_t i = consoleBefore; i < lines.size(); ++i) out << lines[i].text.GetStd() << "\n";
+  // A console line can hold any bytes (the module prints its folder): made safe for the terminal.
+  for (size_t i = consoleBefore; i < lines.size(); ++i) out << SafeLine(lines[i].text.GetStd()) << "\n";
   if (started != 1) err << "vantorel-host: the module's start failed\n";
   if (message != 1) err << "vantorel-host: the module could not load its resource folder\n";
   const auto& plugins = GetRegisteredObjectPlugins();

@@ -1,7 +1,10 @@
 #include "c4d_bitmap.h"
 #include "out_of_memory.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,19 +23,29 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie) {
   if (ismovie) *ismovie = false;
   w_ = h_ = depth_ = 0;
   rgba_.clear();
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, name.GetStd().c_str())) {
-    std::FILE* f = std::fopen(name.GetStd().c_str(), "rb");
-    if (!f) return IMAGERESULT::NOTEXISTING;
-    std::fclose(f);
+  // Opened without waiting and read only when what was opened is a regular file: a FIFO at the name (which has no
+  // writer) or a device is no image, and must not hold up or steer whoever loads it.
+  const int fd = open(name.GetStd().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return IMAGERESULT::NOTEXISTING;
+  struct stat st {};
+  std::FILE* const file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    close(fd);
     return IMAGERESULT::WRONGTYPE;
   }
-  // The reader's state goes on every way out, the out-of-memory exception of the pixel buffer's included.
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  // The reader's state and the file go on every way out, the out-of-memory exception of the pixel buffer's
+  // included.
   const struct FreeImage {
     png_image& image;
-    ~FreeImage() { png_image_free(&image); }
-  } freeImage{image};
+    std::FILE* file;
+    ~FreeImage() {
+      png_image_free(&image);
+      std::fclose(file);
+    }
+  } freeImage{image, file};
+  if (!png_image_begin_read_from_stdio(&image, file)) return IMAGERESULT::WRONGTYPE;
   image.format = PNG_FORMAT_RGBA;
   std::vector<UChar> pixels(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return IMAGERESULT::WRONGTYPE;

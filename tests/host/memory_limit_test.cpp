@@ -71,6 +71,30 @@ TEST(MemoryLimitTest, AnEndlessPathIsCutWhereMemoryRunsOut) {
   }
 }
 
+// The OBJ file of a path that fills the memory limit is whole: a vertex for every point that the JSON holds and
+// one line record through all of them, at the end.
+TEST(MemoryLimitTest, APathThatFillsTheLimitIsWrittenWholeIntoItsObjFile) {
+  TempDir dir("memory_obj");
+  WriteText(dir.path / "scene.json", EndlessPath());
+  const HostRun run = RunHostChild({"run", (dir.path / "scene.json").string(), "--memory-limit", "20M", "--json",
+                                    (dir.path / "out.json").string(), "--out", (dir.path / "out").string()},
+                                   dir.path);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto j = nlohmann::json::parse(ReadText(dir.path / "out.json"));
+  const size_t points = j["frames"][0]["generators"][0]["output"]["points"].size();
+  EXPECT_GT(points, 100000u);
+  std::istringstream obj(ReadText(dir.path / "out" / "Vantorel_frame0000.obj"));
+  size_t vertices = 0;
+  std::string line, last;
+  while (std::getline(obj, line)) {
+    vertices += line.rfind("v ", 0) == 0;
+    last = line;
+  }
+  EXPECT_EQ(vertices, points);
+  EXPECT_EQ(last.rfind("l 1 2 3 ", 0), 0u) << last.substr(0, 100);
+  EXPECT_EQ(last.substr(last.find_last_of(' ') + 1), std::to_string(points)) << last.substr(0, 100);
+}
+
 TEST(MemoryLimitTest, EveryLimitEndsTheRunInOrder) {
   TempDir dir("memory_limits");
   if (!ProgramTakesTheOption(dir.path)) GTEST_SKIP() << "the program does not take --memory-limit yet";
