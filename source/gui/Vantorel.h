@@ -19,7 +19,24 @@ struct EmitterSeeds;
 // The plug-in id of the generator object.
 constexpr Int32 ID_QPXVANTOREL = 1056134;
 
-class QPXVantorel : public ObjectData {
+// What the change check remembers between scans (VantorelDirty.cpp), besides the per-source dirty counts. A scan
+// works on a copy and stores it whole once it has seen everything it compares, so the values are kept together.
+struct ChangeCheckMemory {
+  Int32 lastFrame = 0;
+  Int32 fieldListDirty = 0;
+  Int32 matrixLinkDirty = -1;
+  Int32 terminatorDirty = -1;
+  Int32 objectLinkDirty = -1;
+  Int32 directionLinkDirty = -1;
+  // Compared with what the links give, never dereferenced.
+  const BaseObject* lastTerminator = nullptr;
+  const BaseObject* lastObjectLink = nullptr;
+  const BaseObject* lastDirectionLink = nullptr;
+  Matrix lastOpMatrix;
+};
+
+// The change check's memory is a base, so that its values read as the generator's own (gen.lastFrame).
+class QPXVantorel : public ObjectData, public ChangeCheckMemory {
  public:
   static NodeData* Alloc();
   QPXVantorel();
@@ -182,18 +199,13 @@ class QPXVantorel : public ObjectData {
 
  public:
   // ---- working state ----
-  // Caches of the change check.
+  // The change check's dirty count of each source (its other values are in ChangeCheckMemory).
   BaseArray<Int32> sourceDirtyCounts;
-  Int32 objectLinkDirty = -1;
-  Int32 directionLinkDirty = -1;
-  Int32 terminatorDirty = -1;
-  Int32 lastFrame = 0;
   // Field sampler: created here, prepared by Init, sampled by the build, its dirty value read by the change check.
   C4D_Falloff* fieldSampler = nullptr;
   // Clone data of the last build (MoGraph emitters).
   BaseArray<Vector> clonePositions;
   BaseArray<Matrix> cloneMatrices;
-  Int32 matrixLinkDirty = -1;
 
   // Per-path state of the tracer: carries one path from bounce to bounce.
   Int32 shortMoveCount = 0;
@@ -209,14 +221,8 @@ class QPXVantorel : public ObjectData {
   // Set by a build, or by the output made from it, that lost something for lack of memory (an emitter, a
   // collider, points of a path, a spline, a guide): its output may be handed over, but is never kept as current.
   Bool buildCutShort = false;
-  Matrix lastOpMatrix;
   Vector matrixLineColor;
   BaseArray<Vector> cloneColors;
-  Int32 fieldListDirty = 0;
-  // Compared with what the links give, never dereferenced.
-  const BaseObject* lastTerminator = nullptr;
-  const BaseObject* lastObjectLink = nullptr;
-  const BaseObject* lastDirectionLink = nullptr;
   // Guides for the viewport, in generator space.
   BaseArray<Vector> innerSurfacePoints;
   BaseArray<Vector> outerSurfacePoints;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 #include "Vantorel.h"
@@ -62,51 +63,19 @@ Bool ClonesDiffer(MoData* md, Int32 count, Bool compareColors, const BaseArray<M
   return false;
 }
 
-// What the check remembers between scans. A scan works on its own copy and stores it only once it has seen
-// everything it compares: a scan that fails part-way leaves what the previous scan remembered, so no change
-// is used up without being reported.
-struct Remembered {
-  Int32 lastFrame = 0;
-  Int32 fieldListDirty = 0;
-  Int32 matrixLinkDirty = -1;
-  Int32 terminatorDirty = -1;
-  Int32 objectLinkDirty = -1;
-  Int32 directionLinkDirty = -1;
-  const BaseObject* lastTerminator = nullptr;
-  const BaseObject* lastObjectLink = nullptr;
-  const BaseObject* lastDirectionLink = nullptr;
-  Matrix lastOpMatrix;
+// What a scan remembers, on its own copy: the scan stores it only once it has seen everything it compares, so that
+// a scan that fails part-way leaves what the previous scan remembered, and no change is used up without being
+// reported.
+struct Remembered : ChangeCheckMemory {
+  explicit Remembered(const ChangeCheckMemory& kept) : ChangeCheckMemory(kept) {}
   BaseArray<Int32> sourceDirtyCounts;  // filled by the sources step
   Bool dropClonePositions = false;     // the Matrix link is disabled: its clone positions no longer count
 };
 
-Remembered RememberedOf(const QPXVantorel& gen) {
-  Remembered r;
-  r.lastFrame = gen.lastFrame;
-  r.fieldListDirty = gen.fieldListDirty;
-  r.matrixLinkDirty = gen.matrixLinkDirty;
-  r.terminatorDirty = gen.terminatorDirty;
-  r.objectLinkDirty = gen.objectLinkDirty;
-  r.directionLinkDirty = gen.directionLinkDirty;
-  r.lastTerminator = gen.lastTerminator;
-  r.lastObjectLink = gen.lastObjectLink;
-  r.lastDirectionLink = gen.lastDirectionLink;
-  r.lastOpMatrix = gen.lastOpMatrix;
-  return r;
-}
-
 // Stores a complete scan; nothing here can fail.
+static_assert(std::is_nothrow_copy_assignable_v<ChangeCheckMemory>);
 void Store(Remembered& r, QPXVantorel& gen) noexcept {
-  gen.lastFrame = r.lastFrame;
-  gen.fieldListDirty = r.fieldListDirty;
-  gen.matrixLinkDirty = r.matrixLinkDirty;
-  gen.terminatorDirty = r.terminatorDirty;
-  gen.objectLinkDirty = r.objectLinkDirty;
-  gen.directionLinkDirty = r.directionLinkDirty;
-  gen.lastTerminator = r.lastTerminator;
-  gen.lastObjectLink = r.lastObjectLink;
-  gen.lastDirectionLink = r.lastDirectionLink;
-  gen.lastOpMatrix = r.lastOpMatrix;
+  static_cast<ChangeCheckMemory&>(gen) = r;
   gen.sourceDirtyCounts.Std().swap(r.sourceDirtyCounts.Std());
   if (r.dropClonePositions) gen.clonePositions.Reset();
 }
@@ -254,7 +223,7 @@ Bool QPXVantorel::ScanForChanges(BaseObject* op, BaseDocument* doc) {
   // A scan that cannot finish stores nothing and reports a change: a needless rebuild costs time, a missed one
   // shows a wrong picture.
   return vantorel::AnswerOrFailure(true, [&]() -> Bool {
-    Remembered r = RememberedOf(*this);
+    Remembered r(*this);
     Bool changed = false;
     const BaseContainer* bc = op->GetDataInstance();
 

@@ -1,19 +1,17 @@
 // An undo group of a document that lasts as long as a scope: opened on construction and closed on every way
 // out, the exception guard's included, so that an operation that fails part-way never leaves the group open
-// for the document's later undo steps to nest in.
+// for the document's later undo steps to nest in. Opening and closing answer their failure, never throw.
 #pragma once
 
 #include "c4d.h"
-#include "VantorelNoThrow.h"
 
 namespace vantorel {
 
 class UndoGroup {
  public:
-  explicit UndoGroup(BaseDocument* doc) noexcept
-      : doc_(doc), open_(doc && AnswerOrFailure(false, [doc] { return doc->StartUndo(); })) {}
+  explicit UndoGroup(BaseDocument* doc) : doc_(doc), open_(doc && doc->StartUndo()) {}
   ~UndoGroup() {
-    if (open_) RunOrNothing([this] { doc_->EndUndo(); });
+    if (open_) doc_->EndUndo();
   }
   UndoGroup(const UndoGroup&) = delete;
   UndoGroup& operator=(const UndoGroup&) = delete;
@@ -23,7 +21,7 @@ class UndoGroup {
 
  private:
   BaseDocument* doc_;
-  bool open_ = false;
+  bool open_;
 };
 
 }  // namespace vantorel
