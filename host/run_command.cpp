@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <iostream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -318,27 +316,32 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         }
       }
       if (options.outDir.empty()) continue;
-      auto write = [&](const std::string& name, const std::function<void(std::ostream&)>& fill, const char* what) {
-        if (!WriteStreamedFile(destinations.Out(), name, fill, error)) {
+      const Folder& outFolder = destinations.Out();
+      // Names the file written, or says why it could not be.
+      auto written = [&](bool ok, const std::string& name, const char* what) {
+        if (!ok) {
           err << me << error << "\n";
           return false;
         }
-        err << what << PathForMessage(destinations.Out().PathOf(name)) << "\n";
+        err << what << PathForMessage(outFolder.PathOf(name)) << "\n";
         return true;
       };
-      for (const GeneratorFrame& g : frame.generators)
-        if (!write(ObjFileName(stems.Stem(g.name), f), [&](std::ostream& o) { WriteObj(g, f, o); }, "splines: "))
+      // An OBJ file is written as it is formatted; a picture is made whole first.
+      for (const GeneratorFrame& g : frame.generators) {
+        const std::string name = ObjFileName(stems.Stem(g.name), f);
+        if (!written(WriteStreamedFile(outFolder, name, [&](std::ostream& o) { WriteObj(g, f, o); }, error), name,
+                     "splines: "))
           return kRunFailed;
+      }
       Picture picture;
       if (!DrawFrame(frame, view, picture, error)) {
         err << me << error << "\n";
         return kRunFailed;
       }
-      auto bytes = [](const std::string& contents) {
-        return [&contents](std::ostream& o) { o.write(contents.data(), std::streamsize(contents.size())); };
-      };
-      if (!write(PictureFileName(f, ViewName(view), ".png"), bytes(picture.png), "picture: ") ||
-          !write(PictureFileName(f, ViewName(view), ".svg"), bytes(picture.svg), "picture: "))
+      const std::string png = PictureFileName(f, ViewName(view), ".png");
+      const std::string svg = PictureFileName(f, ViewName(view), ".svg");
+      if (!written(WriteWholeFile(outFolder, png, picture.png, error), png, "picture: ") ||
+          !written(WriteWholeFile(outFolder, svg, picture.svg, error), svg, "picture: "))
         return kRunFailed;
     }
     frameAt = kNoFrame;
