@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "file_kind.h"
 #include "message_text.h"
 #include "output_files.h"
 
@@ -49,8 +50,7 @@ std::string Folder::PathOf(const std::string& name) const {
 
 bool Folder::Same(const Folder& other) const {
   struct stat a {}, b {};
-  return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 && SameFile(a, b);
 }
 
 size_t Folder::NameMax() const {
