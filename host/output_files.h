@@ -42,7 +42,6 @@ class OutputFile {
   bool Write(const char* data, size_t size, std::string& error);
   bool Commit(std::string& error);
   void Abandon();
-  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   // The temporary's name in the folder.
   const std::string& TempName() const { return temp_; }

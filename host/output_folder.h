@@ -24,7 +24,6 @@ class Folder {
   bool Open(const std::string& path);
   // Another descriptor of the same folder.
   bool Share(const Folder& other);
-  bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   const std::string& Path() const { return path_; }
   // The path of a file in the folder, for messages.
