@@ -28,18 +28,6 @@ namespace fs = std::filesystem;
 namespace {
 constexpr const char* kDefaultModule = "QPX Vantorel R23.xdl64";
 
-bool ParseInt32(const std::string& text, Int32& value) {
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(text, &used);
-    if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<Int32>(v);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 std::string Describe(const OutputShape& s) {
   switch (s.kind) {
     case OutputShape::Kind::None: return "no output";
@@ -100,16 +88,6 @@ constexpr Int64 kNoFrame = INT64_MIN;
 int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
                    bool standardOutputClosed);
 }  // namespace
-
-bool ParseFrameRange(const std::string& text, Int32& first, Int32& last) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos) {
-    if (!ParseInt32(text, first)) return false;
-    last = first;
-    return true;
-  }
-  return ParseInt32(text.substr(0, colon), first) && ParseInt32(text.substr(colon + 1), last);
-}
 
 std::string DefaultModulePath() {
   // The modules are built into modules/ beside the host's bin/.
