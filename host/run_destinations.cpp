@@ -101,17 +101,16 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   NameState at;
   if (!LookAt(jsonFolder_, jsonName_, at)) return json + Reason(errno);
   if (!at.exists) return "";
-  if (at.targetExists && S_ISDIR(at.target.st_mode)) {
-    struct stat out {};
-    if (outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target))
-      return json + "is the --out directory";
-    return json + "is a directory";
-  }
-  if (at.targetExists)
+  if (at.targetExists) {
+    if (S_ISDIR(at.target.st_mode)) {
+      struct stat out {};
+      const bool isOut = outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target);
+      return json + (isOut ? "is the --out directory" : "is a directory");
+    }
     if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
-  if (at.targetExists)
     if (const char* stream = StandardStream(at.target))
       return json + "is the program's " + stream + " (standard output is --json -)";
+  }
   if (const std::string what = inputs.Find(at); !what.empty()) return json + "is " + what + kOnlyReads;
   return "";
 }
