@@ -29,6 +29,12 @@ void Folder::Close() {
   fd_ = -1;
 }
 
+void Folder::Adopt(int fd, const std::string& path) {
+  Close();
+  fd_ = fd;
+  path_ = path;
+}
+
 bool Folder::Open(const std::string& path) {
   Close();
   path_ = path;
@@ -65,7 +71,6 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
     error = "cannot open the directory: " + Reason(errno);
     return false;
   }
-  held_.path_ = absolute ? "/" : "";
   std::vector<std::string> parts;
   for (size_t start = 0; start <= path.size();) {
     size_t end = path.find('/', start);
@@ -92,9 +97,7 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
       else error = "cannot open the directory " + PathForMessage(shown) + ": " + Reason(why);
       return false;
     }
-    held_.Close();
-    held_.fd_ = fd;
-    held_.path_ = shown;
+    held_.Adopt(fd, shown);
   }
   held_.path_ = path;
   return true;
@@ -119,9 +122,7 @@ bool OutFolder::Make(std::string& error) {
       errno = why;
       return false;
     }
-    held_.Close();
-    held_.fd_ = fd;
-    held_.path_ = shown;
+    held_.Adopt(fd, shown);
     missing_.erase(missing_.begin());
   }
   return true;

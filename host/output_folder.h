@@ -36,6 +36,8 @@ class Folder {
  private:
   friend class OutFolder;
   void Close();
+  // Takes fd, a folder opened by the caller, as this folder.
+  void Adopt(int fd, const std::string& path);
   int fd_ = -1;
   std::string path_;
 };
