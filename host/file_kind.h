@@ -1,4 +1,5 @@
-// What kind of file a path names, in words, for the messages that refuse anything but a regular file.
+// What a file is, from its status: its kind in words, for the messages that refuse anything but a regular file,
+// and whether two statuses are one file (by device and inode, so that other names of a file and links to it count).
 #pragma once
 
 #include <sys/stat.h>
@@ -12,3 +13,5 @@ inline const char* FileKindName(mode_t mode) {
   if (S_ISSOCK(mode)) return "a socket";
   return "not a file";
 }
+
+inline bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

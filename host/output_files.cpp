@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "file_kind.h"
 #include "message_text.h"
 
 namespace {
@@ -240,28 +241,26 @@ int OutputFileBuf::sync() { return Drain() ? 0 : -1; }
 
 void InputFiles::Add(const std::string& path, const std::string& what) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) entries_.push_back({st.st_dev, st.st_ino, what});
-  if (lstat(path.c_str(), &st) == 0) entries_.push_back({st.st_dev, st.st_ino, what});
+  if (stat(path.c_str(), &st) == 0) entries_.push_back({st, what});
+  if (lstat(path.c_str(), &st) == 0) entries_.push_back({st, what});
 }
 
-std::string InputFiles::Find(dev_t dev, ino_t ino) const {
+std::string InputFiles::Find(const struct stat& st) const {
   for (const Entry& e : entries_)
-    if (e.dev == dev && e.ino == ino) return e.what;
+    if (SameFile(e.st, st)) return e.what;
   return "";
 }
 
-std::string InputFiles::Find(const std::string& path) const {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0) {
-    if (std::string what = Find(st.st_dev, st.st_ino); !what.empty()) return what;
-    if (stat(path.c_str(), &st) == 0) return Find(st.st_dev, st.st_ino);
-  }
-  return "";
+std::string InputFiles::Find(const NameState& at) const {
+  if (!at.exists) return "";
+  std::string what = Find(at.entry);
+  if (what.empty() && at.targetExists) what = Find(at.target);
+  return what;
 }
 
 std::string InputFiles::FindOpen(int fd) const {
   struct stat st {};
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Find(st.st_dev, st.st_ino) : "";
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Find(st) : "";
 }
 
 bool PlugClosedStandardStreams() {

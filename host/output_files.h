@@ -4,7 +4,7 @@
 // interrupted run removes them too; nothing else is ever removed.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -42,7 +42,6 @@ class OutputFile {
   bool Write(const char* data, size_t size, std::string& error);
   bool Commit(std::string& error);
   void Abandon();
-  bool IsOpen() const { return fd_ >= 0; }
   const std::string& Path() const { return path_; }
   // The temporary's name in the folder.
   const std::string& TempName() const { return temp_; }
@@ -87,17 +86,16 @@ class InputFiles {
  public:
   // Adds a file the run reads, described for messages ("the scene file", "the module file"...).
   void Add(const std::string& path, const std::string& what);
-  // What the file at path is among the inputs, or empty when it is none of them.
-  std::string Find(const std::string& path) const;
+  // What a name in a folder is among the inputs: the name itself (a link) or what it leads to; empty when it is
+  // none of them or nothing has the name.
+  std::string Find(const NameState& at) const;
   // The same for an open file descriptor (standard output sent into a file).
   std::string FindOpen(int fd) const;
-  // The same for a file by device and inode.
-  std::string Find(dev_t dev, ino_t ino) const;
 
  private:
+  std::string Find(const struct stat& st) const;
   struct Entry {
-    dev_t dev;
-    ino_t ino;
+    struct stat st;
     std::string what;
   };
   std::vector<Entry> entries_;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "file_kind.h"
 #include "message_text.h"
 #include "output_files.h"
 
@@ -26,6 +27,12 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 void Folder::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+}
+
+void Folder::Adopt(int fd, const std::string& path) {
+  Close();
+  fd_ = fd;
+  path_ = path;
 }
 
 bool Folder::Open(const std::string& path) {
@@ -49,8 +56,7 @@ std::string Folder::PathOf(const std::string& name) const {
 
 bool Folder::Same(const Folder& other) const {
   struct stat a {}, b {};
-  return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
+  return fd_ >= 0 && other.fd_ >= 0 && fstat(fd_, &a) == 0 && fstat(other.fd_, &b) == 0 && SameFile(a, b);
 }
 
 size_t Folder::NameMax() const {
@@ -65,7 +71,6 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
     error = "cannot open the directory: " + Reason(errno);
     return false;
   }
-  held_.path_ = absolute ? "/" : "";
   std::vector<std::string> parts;
   for (size_t start = 0; start <= path.size();) {
     size_t end = path.find('/', start);
@@ -92,9 +97,7 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
       else error = "cannot open the directory " + PathForMessage(shown) + ": " + Reason(why);
       return false;
     }
-    held_.Close();
-    held_.fd_ = fd;
-    held_.path_ = shown;
+    held_.Adopt(fd, shown);
   }
   held_.path_ = path;
   return true;
@@ -119,9 +122,7 @@ bool OutFolder::Make(std::string& error) {
       errno = why;
       return false;
     }
-    held_.Close();
-    held_.fd_ = fd;
-    held_.path_ = shown;
+    held_.Adopt(fd, shown);
     missing_.erase(missing_.begin());
   }
   return true;

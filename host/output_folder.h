@@ -24,7 +24,6 @@ class Folder {
   bool Open(const std::string& path);
   // Another descriptor of the same folder.
   bool Share(const Folder& other);
-  bool IsOpen() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   const std::string& Path() const { return path_; }
   // The path of a file in the folder, for messages.
@@ -37,6 +36,8 @@ class Folder {
  private:
   friend class OutFolder;
   void Close();
+  // Takes fd, a folder opened by the caller, as this folder.
+  void Adopt(int fd, const std::string& path);
   int fd_ = -1;
   std::string path_;
 };

@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <iostream>
-#include <memory>
 #include <new>
 #include <optional>
 #include <vector>
@@ -29,18 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kDefaultModule = "QPX Vantorel R23.xdl64";
-
-bool ParseInt32(const std::string& text, Int32& value) {
-  try {
-    size_t used = 0;
-    const long long v = std::stoll(text, &used);
-    if (used != text.size() || v < INT32_MIN || v > INT32_MAX) return false;
-    value = static_cast<Int32>(v);
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 std::string Describe(const OutputShape& s) {
   switch (s.kind) {
@@ -102,16 +88,6 @@ constexpr Int64 kNoFrame = INT64_MIN;
 int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
                    bool standardOutputClosed);
 }  // namespace
-
-bool ParseFrameRange(const std::string& text, Int32& first, Int32& last) {
-  const size_t colon = text.find(':');
-  if (colon == std::string::npos) {
-    if (!ParseInt32(text, first)) return false;
-    last = first;
-    return true;
-  }
-  return ParseInt32(text.substr(0, colon), first) && ParseInt32(text.substr(colon + 1), last);
-}
 
 std::string DefaultModulePath() {
   // The modules are built into modules/ beside the host's bin/.
@@ -318,27 +294,32 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
         }
       }
       if (options.outDir.empty()) continue;
-      auto write = [&](const std::string& name, const std::function<void(std::ostream&)>& fill, const char* what) {
-        if (!WriteStreamedFile(destinations.Out(), name, fill, error)) {
+      const Folder& outFolder = destinations.Out();
+      // Names the file written, or says why it could not be.
+      auto written = [&](bool ok, const std::string& name, const char* what) {
+        if (!ok) {
           err << me << error << "\n";
           return false;
         }
-        err << what << PathForMessage(destinations.Out().PathOf(name)) << "\n";
+        err << what << PathForMessage(outFolder.PathOf(name)) << "\n";
         return true;
       };
-      for (const GeneratorFrame& g : frame.generators)
-        if (!write(ObjFileName(stems.Stem(g.name), f), [&](std::ostream& o) { WriteObj(g, f, o); }, "splines: "))
+      // An OBJ file is written as it is formatted; a picture is made whole first.
+      for (const GeneratorFrame& g : frame.generators) {
+        const std::string name = ObjFileName(stems.Stem(g.name), f);
+        if (!written(WriteStreamedFile(outFolder, name, [&](std::ostream& o) { WriteObj(g, f, o); }, error), name,
+                     "splines: "))
           return kRunFailed;
+      }
       Picture picture;
       if (!DrawFrame(frame, view, picture, error)) {
         err << me << error << "\n";
         return kRunFailed;
       }
-      auto bytes = [](const std::string& contents) {
-        return [&contents](std::ostream& o) { o.write(contents.data(), std::streamsize(contents.size())); };
-      };
-      if (!write(PictureFileName(f, ViewName(view), ".png"), bytes(picture.png), "picture: ") ||
-          !write(PictureFileName(f, ViewName(view), ".svg"), bytes(picture.svg), "picture: "))
+      const std::string png = PictureFileName(f, ViewName(view), ".png");
+      const std::string svg = PictureFileName(f, ViewName(view), ".svg");
+      if (!written(WriteWholeFile(outFolder, png, picture.png, error), png, "picture: ") ||
+          !written(WriteWholeFile(outFolder, svg, picture.svg, error), svg, "picture: "))
         return kRunFailed;
     }
     frameAt = kNoFrame;

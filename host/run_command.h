@@ -25,8 +25,6 @@ enum : int { kRunOk = 0, kRunFailed = 1, kRunBadInput = 2, kRunModuleRefused = 3
 // line goes to err. Bad input is reported before any file is written.
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err);
 
-// "A:B" or "A"; false when the text is no frame range.
-bool ParseFrameRange(const std::string& text, Int32& first, Int32& last);
 // The module file that run uses by default, and the host version it runs a module on by default.
 std::string DefaultModulePath();
 Int32 DefaultHostVersion(const std::string& modulePath);

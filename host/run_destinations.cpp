@@ -22,8 +22,6 @@ fs::path NormalPath(const fs::path& p) {
   return n.filename().empty() ? n.parent_path() : n;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // What a file is when it is a device, a FIFO or a socket: rename would put the run's file in place of a device
 // node, or of the link that leads to one (/dev/stdout). Null for anything else.
 const char* SpecialKind(const struct stat& st) {
@@ -40,13 +38,6 @@ const char* StandardStream(const struct stat& target) {
   for (int fd = 0; fd <= 2; ++fd)
     if (fstat(fd, &stream) == 0 && SameFile(stream, target)) return names[fd];
   return nullptr;
-}
-
-// What an existing name is among the inputs: the name itself (a link) or what it leads to.
-std::string InputAt(const InputFiles& inputs, const NameState& at) {
-  std::string what = inputs.Find(at.entry.st_dev, at.entry.st_ino);
-  if (what.empty() && at.targetExists) what = inputs.Find(at.target.st_dev, at.target.st_ino);
-  return what;
 }
 
 // The folder part of a path ("" for a bare name) and its last part.
@@ -110,18 +101,17 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   NameState at;
   if (!LookAt(jsonFolder_, jsonName_, at)) return json + Reason(errno);
   if (!at.exists) return "";
-  if (at.targetExists && S_ISDIR(at.target.st_mode)) {
-    struct stat out {};
-    if (outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target))
-      return json + "is the --out directory";
-    return json + "is a directory";
-  }
-  if (at.targetExists)
+  if (at.targetExists) {
+    if (S_ISDIR(at.target.st_mode)) {
+      struct stat out {};
+      const bool isOut = outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target);
+      return json + (isOut ? "is the --out directory" : "is a directory");
+    }
     if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
-  if (at.targetExists)
     if (const char* stream = StandardStream(at.target))
       return json + "is the program's " + stream + " (standard output is --json -)";
-  if (const std::string what = InputAt(inputs, at); !what.empty()) return json + "is " + what + kOnlyReads;
+  }
+  if (const std::string what = inputs.Find(at); !what.empty()) return json + "is " + what + kOnlyReads;
   return "";
 }
 
@@ -147,7 +137,7 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
     else if (S_ISDIR(at.entry.st_mode)) fault = shown(name) + writes + "a directory";
     else if (const char* kind = at.targetExists ? SpecialKind(at.target) : nullptr)
       fault = shown(name) + writes + kind;
-    else if (const std::string what = InputAt(inputs, at); !what.empty())
+    else if (const std::string what = inputs.Find(at); !what.empty())
       fault = shown(name) + writes + what + kOnlyReads;
     else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
       fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +

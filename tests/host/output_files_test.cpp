@@ -171,10 +171,17 @@ TEST(OutputFilesTest, InputsAreFoundByEveryNameAndLink) {
   fs::create_symlink(dir.path / "soft.json", dir.path / "soft2.json");
   InputFiles inputs;
   inputs.Add((dir.path / "soft.json").string(), "the scene file");
+  // A name is looked at in its held folder, as the run looks at its destinations.
+  const Folder folder = Held(dir.path);
+  auto find = [&](const std::string& name) {
+    NameState at;
+    EXPECT_TRUE(LookAt(folder, name, at)) << name;
+    return inputs.Find(at);
+  };
   for (const char* name : {"scene.json", "hard.json", "soft.json", "soft2.json"})
-    EXPECT_EQ(inputs.Find((dir.path / name).string()), "the scene file") << name;
-  EXPECT_EQ(inputs.Find((dir.path / "else.json").string()), "");
-  EXPECT_EQ(inputs.Find((dir.path / "missing.json").string()), "");
+    EXPECT_EQ(find(name), "the scene file") << name;
+  EXPECT_EQ(find("else.json"), "");
+  EXPECT_EQ(find("missing.json"), "");
 }
 
 TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host_test_support.h"
+#include "command_line.h"
 #include "run_command.h"
 
 namespace {
@@ -130,14 +131,14 @@ TEST(RunCommandTest, TheLargestFrameIsTheLastOne) {
 
 TEST(RunCommandTest, DefaultsAndFrameRanges) {
   Int32 a = 0, b = 0;
-  EXPECT_TRUE(ParseFrameRange("3:7", a, b));
+  EXPECT_TRUE(ParseFrames("3:7", a, b));
   EXPECT_EQ(a, 3);
   EXPECT_EQ(b, 7);
-  EXPECT_TRUE(ParseFrameRange("-2", a, b));
+  EXPECT_TRUE(ParseFrames("-2", a, b));
   EXPECT_EQ(a, -2);
   EXPECT_EQ(b, -2);
-  EXPECT_FALSE(ParseFrameRange("3:", a, b));
-  EXPECT_FALSE(ParseFrameRange("1.5:2", a, b));
+  EXPECT_FALSE(ParseFrames("3:", a, b));
+  EXPECT_FALSE(ParseFrames("1.5:2", a, b));
   EXPECT_EQ(fs::path(DefaultModulePath()).filename(), "QPX Vantorel R23.xdl64");
   EXPECT_TRUE(fs::exists(DefaultModulePath()));
   // The newer builds split the hosts at 23000; each default lies on the side its module serves.
