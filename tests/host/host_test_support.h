@@ -48,6 +48,19 @@ inline std::string ReadText(const std::filesystem::path& path) {
   return s.str();
 }
 
+// A module file (or its resource folder, "res") as the build delivers it.
+inline std::filesystem::path ModuleFile(const std::string& name) {
+  return std::filesystem::path(VANTOREL_MODULE_DIR) / name;
+}
+
+// A copy of the release-23 module with its resources in the folder; answers the module's path.
+inline std::filesystem::path CopyModuleInto(const std::filesystem::path& dir) {
+  const std::filesystem::path module = dir / "QPX Vantorel R23.xdl64";
+  std::filesystem::copy_file(ModuleFile("QPX Vantorel R23.xdl64"), module);
+  std::filesystem::copy(ModuleFile("res"), dir / "res", std::filesystem::copy_options::recursive);
+  return module;
+}
+
 // The names in a folder, sorted.
 inline std::vector<std::string> Entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
