@@ -377,14 +377,20 @@ void Stroke(Drawing& d, const Vector& color, double width, Add&& add) {
   });
 }
 
-// A filled dot (the start of a path) or square (a guide point) centred at (x, y), cased when faint on the paper.
-void Dot(cairo_t* cr, double x, double y, double radius, const Vector& color, const Vector& paper) {
+// Start dots of one colour centred at the places given, filled at once, cased when faint on the paper.
+void Dots(cairo_t* cr, const std::vector<std::pair<double, double>>& at, const Vector& color, const Vector& paper) {
+  if (at.empty()) return;
   Cased(cr, color, paper, [&](double grow) {
     cairo_new_path(cr);
-    cairo_arc(cr, x, y, radius + grow, 0, 2 * PI);
+    for (const auto& [x, y] : at) {
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, kStartDotRadius + grow, 0, 2 * PI);
+    }
     cairo_fill(cr);
   });
 }
+
+// A filled square (a guide point) centred at (x, y), cased when faint on the paper.
 void Square(cairo_t* cr, double x, double y, double size, const Vector& color, const Vector& paper) {
   Cased(cr, color, paper, [&](double grow) {
     cairo_new_path(cr);
@@ -627,7 +633,7 @@ void DrawSwatch(cairo_t* cr, const LegendRow& row, double sy) {
     case LegendRow::Swatch::Dot:
       Cased(cr, row.color, kLegendPaper, [&](double grow) { line(row.width + 2 * grow, dashed); });
       // A start mark shows as the start of a short path: the line with its dot.
-      if (row.swatch == LegendRow::Swatch::Dot) Dot(cr, x0, sy, kStartDotRadius, row.color, kLegendPaper);
+      if (row.swatch == LegendRow::Swatch::Dot) Dots(cr, {{x0, sy}}, row.color, kLegendPaper);
       break;
   }
 }
@@ -714,19 +720,6 @@ void DrawSceneSplines(Drawing& d, const FrameResult& frame, const Thinning& thin
   cairo_set_dash(d.cr, nullptr, 0, 0.0);
 }
 
-// Start dots of one colour, filled at once.
-void Dots(cairo_t* cr, const std::vector<std::pair<double, double>>& at, const Vector& color) {
-  if (at.empty()) return;
-  Cased(cr, color, kPaper, [&](double grow) {
-    cairo_new_path(cr);
-    for (const auto& [x, y] : at) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, x, y, kStartDotRadius + grow, 0, 2 * PI);
-    }
-    cairo_fill(cr);
-  });
-}
-
 void DrawPaths(Drawing& d, const Contents& contents) {
   // Paths of one colour in a row go out as one stroke, and their start dots as one fill: many short paths make
   // few elements of the SVG.
@@ -755,7 +748,7 @@ void DrawPaths(Drawing& d, const Contents& contents) {
       double x = 0, y = 0;
       if (contents.starts.Keeps(path++) && d.ToPixel(run[k]->points.front(), x, y)) dots.emplace_back(x, y);
     }
-    Dots(d.cr, dots, run[i]->color);
+    Dots(d.cr, dots, run[i]->color, kPaper);
     i = end;
   }
 }

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 const char* const kScene = R"({"objects": [{"name": "V", "type": "vantorel", "params": {"Length": 300.0},
   "children": [{"name": "Room", "type": "cube"}]}]})";
 
-std::string ModuleFile(const std::string& name) { return (fs::path(VANTOREL_MODULE_DIR) / name).string(); }
-
 // The arguments with "@scene", "@out", "@json" and "@module" put in.
 std::vector<std::string> Fill(std::vector<std::string> args, const TempDir& dir) {
   for (std::string& a : args) {

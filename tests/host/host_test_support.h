@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +46,34 @@ inline std::string ReadText(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// A module file (or its resource folder, "res") as the build delivers it.
+inline std::filesystem::path ModuleFile(const std::string& name) {
+  return std::filesystem::path(VANTOREL_MODULE_DIR) / name;
+}
+
+// A copy of the release-23 module with its resources in the folder; answers the module's path.
+inline std::filesystem::path CopyModuleInto(const std::filesystem::path& dir) {
+  const std::filesystem::path module = dir / "QPX Vantorel R23.xdl64";
+  std::filesystem::copy_file(ModuleFile("QPX Vantorel R23.xdl64"), module);
+  std::filesystem::copy(ModuleFile("res"), dir / "res", std::filesystem::copy_options::recursive);
+  return module;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> Entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The text with its "DIR" (if any) standing for the folder: arguments and messages of cases that run in a
+// scratch folder of their own.
+inline std::string InDir(std::string text, const std::filesystem::path& dir) {
+  if (const size_t at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.string());
+  return text;
 }
 
 // A room 600 x 400 x 800 and a generator whose one emitter, a null, points into it, over frames 0 to lastFrame.
@@ -84,6 +113,21 @@ inline bool CanMount() {
   if (child == 0) _exit(OwnMounts() && mount("none", "/tmp", "tmpfs", 0, "size=64k") == 0 ? 0 : 1);
   int status = 1;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a child process: standard output goes to the file (or device) at the path, opened with the flags besides.
+inline void OutTo(const std::string& path, int flags = 0) {
+  const int fd = open(path.c_str(), O_WRONLY | flags);
+  if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+  close(fd);
+}
+
+// In a child process: files of the program may not grow past the size. SIGXFSZ keeps its default action, which
+// ends a program that writes past the limit: the program itself has to make it a failed write.
+inline void LimitFileSize(rlim_t bytes) {
+  const rlimit limit{bytes, bytes};
+  signal(SIGXFSZ, SIG_DFL);
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
 }
 
 struct HostRun {

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -50,20 +49,6 @@ bool IsTemporaryName(const std::string& relative) {
   return name[0] == '.' || (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0);
 }
 
-void OutTo(const std::string& path, int flags = 0) {
-  const int fd = open(path.c_str(), O_WRONLY | flags);
-  if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
-  close(fd);
-}
-
-// Files of the run may not grow past the size. SIGXFSZ keeps its default action, which ends a program that writes
-// past the limit: the run itself has to make it a failed write.
-void LimitFileSize(rlim_t bytes) {
-  const rlimit limit{bytes, bytes};
-  signal(SIGXFSZ, SIG_DFL);
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-}
-
 struct Case {
   std::string name;
   std::function<void(const fs::path&)> setUp;  // makes the files around the run in the scratch folder
@@ -87,16 +72,9 @@ void NoCoreFile() {
 // Waits until the run has written a file, then sends the signal.
 std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
   return [signal](const fs::path& dir, pid_t child) {
-    for (int i = 0; i < 6000 && !fs::exists(dir / "o" / "frame0001_perspective.svg"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForFile(dir / "o" / "frame0001_perspective.svg");
     kill(child, signal);
   };
-}
-
-// The text with its "DIR" (if any) standing for the folder.
-std::string InDir(std::string text, const fs::path& dir) {
-  if (const size_t at = text.find("DIR"); at != std::string::npos) text.replace(at, 3, dir.string());
-  return text;
 }
 
 void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, const HostRun& run) {
@@ -463,7 +441,6 @@ TEST(HostileOutputTest, AFolderMovedOrReplacedByALinkDuringTheRunKeepsTheRunsFil
     for (const auto& e : fs::directory_iterator(o)) n += e.path().extension() == ".svg";
     return n;
   };
-  auto entries = [](const fs::path& o) { return static_cast<size_t>(std::distance(fs::directory_iterator(o), {})); };
   std::string temporary;
   size_t stoppedAt = 0;
   const HostRun run = RunHostChild(
@@ -482,7 +459,7 @@ TEST(HostileOutputTest, AFolderMovedOrReplacedByALinkDuringTheRunKeepsTheRunsFil
         stoppedAt = pictures(held);
         kill(child, SIGCONT);
         // Until the run has completed a frame more, wherever it wrote it.
-        for (int i = 0; i < 6000 && pictures(held) < stoppedAt + 2 && entries(elsewhere) <= 1; ++i) usleep(10000);
+        for (int i = 0; i < 6000 && pictures(held) < stoppedAt + 2 && Entries(elsewhere).size() <= 1; ++i) usleep(10000);
         kill(child, SIGTERM);
       });
   EXPECT_EQ(run.status, -SIGTERM) << run.err.substr(0, 2000);

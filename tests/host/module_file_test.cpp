@@ -9,8 +9,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-fs::path Deliverable(const char* file) { return fs::path(VANTOREL_MODULE_DIR) / file; }
-
 // Between the look at the file and its load another file takes its name: the one looked at is loaded all the same,
 // and a FIFO put there cannot make the load wait. Each load runs in a child process, so that a load that waits is
 // ended by its alarm instead of holding up the tests.
@@ -22,13 +20,13 @@ TEST(ModuleFileTest, TheFileLookedAtIsTheFileLoadedWhateverTakesItsName) {
   const Case cases[] = {
       {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
       {"a text file", [](const fs::path& p) { WriteText(p, "not a module\n"); }},
-      {"another module", [](const fs::path& p) { fs::copy_file(Deliverable("QPX Vantorel.xdl64"), p); }},
+      {"another module", [](const fs::path& p) { fs::copy_file(ModuleFile("QPX Vantorel.xdl64"), p); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir("module_swap");
     const fs::path module = dir.path / "m.xdl64", other = dir.path / "other";
-    fs::copy_file(Deliverable("QPX Vantorel R23.xdl64"), module);
+    fs::copy_file(ModuleFile("QPX Vantorel R23.xdl64"), module);
     c.make(other);
     const pid_t child = fork();
     if (child == 0) {
@@ -55,15 +53,15 @@ TEST(ModuleFileTest, EachModuleIsTheFileNamed) {
   {
     LoadedModule r23, r20;
     std::string error;
-    ASSERT_TRUE(r23.Open(Deliverable("QPX Vantorel R23.xdl64").string(), error)) << error;
-    ASSERT_TRUE(r20.Open(Deliverable("QPX Vantorel.xdl64").string(), error)) << error;
+    ASSERT_TRUE(r23.Open(ModuleFile("QPX Vantorel R23.xdl64").string(), error)) << error;
+    ASSERT_TRUE(r20.Open(ModuleFile("QPX Vantorel.xdl64").string(), error)) << error;
     EXPECT_TRUE(r23.Symbol("g_maxon") && !r23.Symbol("g_privateBinary"));
     EXPECT_TRUE(r20.Symbol("g_privateBinary") && !r20.Symbol("g_maxon"));
   }
   // Once both are gone, the release-20 module again, under the descriptor number the first one had.
   LoadedModule again;
   std::string error;
-  ASSERT_TRUE(again.Open(Deliverable("QPX Vantorel.xdl64").string(), error)) << error;
+  ASSERT_TRUE(again.Open(ModuleFile("QPX Vantorel.xdl64").string(), error)) << error;
   EXPECT_TRUE(again.Symbol("g_privateBinary") && !again.Symbol("g_maxon"));
 
   TempDir dir("module_text");
@@ -78,12 +76,11 @@ TEST(ModuleFileTest, EachModuleIsTheFileNamed) {
 // for a writer.
 TEST(ModuleFileTest, AFifoAmongTheModulesResourcesDoesNotHoldUpItsStart) {
   TempDir dir("module_fifo_icon");
-  fs::copy_file(Deliverable("QPX Vantorel R23.xdl64"), dir.path / "QPX Vantorel R23.xdl64");
-  fs::copy(Deliverable("res"), dir.path / "res", fs::copy_options::recursive);
+  const fs::path module = CopyModuleInto(dir.path);
   const fs::path icon = dir.path / "res" / "Icons" / "Vantorel_Icon64x.png";
   fs::remove(icon);
   ASSERT_EQ(mkfifo(icon.c_str(), 0600), 0);
-  const HostRun run = RunHostChild({"start", "--module", (dir.path / "QPX Vantorel R23.xdl64").string()}, dir.path,
+  const HostRun run = RunHostChild({"start", "--module", module.string()}, dir.path,
                                    [] { alarm(30); });  // a guard against a start that waits
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("registered 1056134"), std::string::npos) << run.out;

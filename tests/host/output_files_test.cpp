@@ -11,13 +11,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<std::string> Entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(OutputNamesTest, StemsAreSafeBoundedAndUniqueAcrossTheRun) {
   const std::string l64(64, 'L');
   struct Case {

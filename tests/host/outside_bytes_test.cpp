@@ -53,10 +53,7 @@ TEST(OutsideBytesTest, AModuleFolderOfAnyBytesAbortsNothing) {
   TempDir scratch("outside_bytes");
   const fs::path dir = scratch.path / kFolder;
   fs::create_directory(dir);
-  const fs::path modules(VANTOREL_MODULE_DIR);
-  fs::copy_file(modules / "QPX Vantorel R23.xdl64", dir / "QPX Vantorel R23.xdl64");
-  fs::copy(modules / "res", dir / "res", fs::copy_options::recursive);
-  const std::string module = (dir / "QPX Vantorel R23.xdl64").string();
+  const std::string module = CopyModuleInto(dir).string();
   WriteText(dir / "s.json", R"({"document": {"minFrame": 0, "maxFrame": 0}, "objects": [
     {"name": "V\u009b2J\u0007", "type": "vantorel", "params": {"Length": 900.0},
      "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]}]})");

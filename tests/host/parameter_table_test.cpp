@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -17,6 +16,7 @@
 #include "c4d.h"
 #include "describe_command.h"
 #include "generator_params.h"
+#include "host_test_support.h"
 #include "module_loader.h"
 
 namespace {
@@ -169,17 +169,14 @@ class ParameterTableTest : public ::testing::Test {
   void SetUp() override {
     ClearObjectPlugins();
     std::string error;
-    ASSERT_TRUE(module_.Open((fs::path(VANTOREL_MODULE_DIR) / "QPX Vantorel R23.xdl64").string(), error)) << error;
+    ASSERT_TRUE(module_.Open(ModuleFile("QPX Vantorel R23.xdl64").string(), error)) << error;
     ASSERT_EQ(module_.InitSys(23110), 1);
     ASSERT_EQ(module_.Start(), 1);
     doc_ = BaseDocument::Alloc();
     op_ = BaseObject::Alloc(kGenerator);
     ASSERT_NE(op_, nullptr);
     doc_->InsertObject(op_, nullptr);
-    std::ifstream in(fs::path(VANTOREL_SOURCE_DIR) / "docs" / "scene-format.md", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    rows_ = ParameterRows(text.str());
+    rows_ = ParameterRows(ReadText(fs::path(VANTOREL_SOURCE_DIR) / "docs" / "scene-format.md"));
   }
   void TearDown() override {
     // The object's code lives in the module: it goes before the module does.

@@ -104,7 +104,6 @@ TEST(SceneParamsRunTest, TheRunRefusesAnIdItDoesNotHoldAndNamesAChoiceValueItDoe
   TempDir dir("params_run");
   const fs::path scene = dir.path / "scene.json", out = dir.path / "out", json = dir.path / "result.json";
   const std::vector<std::string> args = {"run", scene.string(), "--out", out.string(), "--json", json.string()};
-  const std::string place = "scene.json: object \"V\" (objects[1].children[0]) params: ";
   auto lineWith = [](const std::string& text, const std::string& piece) {
     const size_t at = text.find(piece);
     if (at == std::string::npos) return std::string();
@@ -115,7 +114,7 @@ TEST(SceneParamsRunTest, TheRunRefusesAnIdItDoesNotHoldAndNamesAChoiceValueItDoe
   WriteText(scene, Scene(R"("Length": 300.0, "20003": 3000.0)"));
   const HostRun refused = RunHost(args, dir.path);
   EXPECT_EQ(refused.status, 2) << refused.err;
-  const std::string fault = lineWith(refused.err, place);
+  const std::string fault = lineWith(refused.err, kPlace);
   EXPECT_EQ(fault.rfind("vantorel-host: ", 0), 0u) << refused.err;
   EXPECT_NE(fault.find("parameter \"20003\": the generator holds no parameter 20003"), std::string::npos) << fault;
   EXPECT_EQ(refused.err.find("frame 0"), std::string::npos) << refused.err;
@@ -125,7 +124,7 @@ TEST(SceneParamsRunTest, TheRunRefusesAnIdItDoesNotHoldAndNamesAChoiceValueItDoe
   WriteText(scene, Scene(R"("Length": 300.0, "Orientation": 9)"));
   const HostRun noted = RunHost(args, dir.path);
   EXPECT_EQ(noted.status, 0) << noted.err;
-  const std::string note = lineWith(noted.err, place);
+  const std::string note = lineWith(noted.err, kPlace);
   EXPECT_NE(note.find("parameter \"Orientation\": 9 is none of the values it takes (6 \"Object (Z+)\""),
             std::string::npos)
       << noted.err;

@@ -1,7 +1,6 @@
 // Every file a command writes is whole or absent, and what it prints on standard output arrives or the command
 // fails: a stream that fails part way through is never taken for a complete file.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <new>
 
@@ -11,13 +10,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-// The first entry of a folder other than the one named, or "" when there is none.
-std::string OtherEntry(const fs::path& dir, const std::string& name = "") {
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != name) return e.path().filename().string();
-  return "";
-}
 
 TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
   const std::string big(200000, 'x');  // past the stream's buffer: part of it is on disk before the failure
@@ -48,7 +40,7 @@ TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
     if (c.written) {
       EXPECT_EQ(ReadText(path), big + "end\n");
     } else {
-      EXPECT_EQ(OtherEntry(dir.path), "") << "nothing at the name, no temporary file";
+      EXPECT_EQ(Entries(dir.path), std::vector<std::string>{}) << "nothing at the name, no temporary file";
       if (!error.empty()) {
         EXPECT_NE(error.find(path.string()), std::string::npos) << error;
       }
@@ -60,16 +52,8 @@ TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
 // saying so; a run's OBJ file that the system will not let grow is not put in place.
 TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
   const std::string module = DefaultModulePath();
-  auto toFull = [] {
-    const int fd = open("/dev/full", O_WRONLY);
-    if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
-    close(fd);
-  };
-  auto smallFiles = [] {
-    const rlimit limit{4000, 4000};  // room for the messages, not for the OBJ file of a long path
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of ending the program
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-  };
+  auto toFull = [] { OutTo("/dev/full"); };
+  auto smallFiles = [] { LimitFileSize(4000); };  // room for the messages, not for the OBJ file of a long path
   struct Case {
     const char* name;
     std::vector<std::string> args;  // "DIR" stands for the scratch folder
@@ -93,12 +77,8 @@ TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
     fs::create_directory(dir);
     WriteText(dir / "s.json", BoxRoomScene(0, R"("Length": 100000.0)"));
     std::vector<std::string> args;
-    for (std::string a : c.args) {
-      if (const size_t at = a.find("DIR"); at != std::string::npos) a.replace(at, 3, dir.string());
-      args.push_back(a);
-    }
-    std::string message = c.message;
-    if (const size_t at = message.find("DIR"); at != std::string::npos) message.replace(at, 3, dir.string());
+    for (const std::string& a : c.args) args.push_back(InDir(a, dir));
+    const std::string message = InDir(c.message, dir);
     const HostRun run = RunHostChild(args, scratch.path, [&] {
       alarm(60);  // a guard against a run that hangs
       c.inChild();
@@ -108,10 +88,9 @@ TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
     // One message, not one from the run and another from the program around it.
     EXPECT_EQ(run.err.find("standard output", run.err.find("standard output") + 1), std::string::npos) << run.err;
     // Nothing written but the scene; a folder the run made stays (another run may use it), empty.
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const std::string name = e.path().filename().string();
+    for (const std::string& name : Entries(dir)) {
       if (name == "s.json") continue;
-      EXPECT_TRUE(name == "o" && e.is_directory() && fs::is_empty(e.path())) << "left behind: " << name;
+      EXPECT_TRUE(name == "o" && fs::is_directory(dir / name) && fs::is_empty(dir / name)) << "left behind: " << name;
     }
   }
 }
