@@ -45,10 +45,7 @@ class FailedOperation : public GeneratorScene {
     const UInt32 before = op->GetDirty(DIRTYFLAGS_DATA);
     gen->CheckDirty(op, doc);
     if (op->GetDirty(DIRTYFLAGS_DATA) == before) return;
-    HierarchyHelp hh;
-    hh.SetDocument(doc);
-    BaseObject* output = bc->GetBool(ExplodeSegments) ? gen->GetVirtualObjects(op, &hh)
-                                                      : gen->GetContour(op, doc, 0.0, nullptr);
+    BaseObject* output = RequestOutput();
     BaseObject::Free(output);
   }
 
@@ -74,6 +71,22 @@ class FailedOperation : public GeneratorScene {
                                                                      Vector(0, 1, 0), Vector(0, 0, 1));
   }
 
+  // A new scene of five clone emitters with the surface guides on, in explode mode or not.
+  void RemakeWithClonesAndGuides(bool explode) {
+    Remake();
+    AddMatrixClones();
+    bc->SetBool(VisualizeSurface, true);
+    bc->SetFloat(SurfaceOffset, 0.1);
+    bc->SetBool(ExplodeSegments, explode);
+  }
+
+  // A parameter changes; the check reports it and the host asks for the output.
+  void ChangeTheLength() {
+    bc->SetFloat(Length, 500.0);
+    op->SetDirty(DIRTYFLAGS_DATA);
+    gen->CheckDirty(op, doc);
+  }
+
   // The request of the mode the generator is in.
   BaseObject* RequestOutput() {
     if (!bc->GetBool(ExplodeSegments)) return gen->GetContour(op, doc, 0.0, nullptr);
@@ -91,8 +104,8 @@ struct OutputShape {
   std::vector<Vector> firstPoints;
   Int inner = 0, outer = 0, axisLines = 0, clones = 0;
   bool operator==(const OutputShape& o) const {
-    return points == o.points && tags == o.tags && segments == o.segments && firstPoints == o.firstPoints && inner == o.inner &&
-           outer == o.outer && axisLines == o.axisLines && clones == o.clones;
+    return points == o.points && tags == o.tags && segments == o.segments && firstPoints == o.firstPoints &&
+           inner == o.inner && outer == o.outer && axisLines == o.axisLines && clones == o.clones;
   }
 };
 OutputShape ShapeOf(const BaseObject* output, const QPXVantorel& gen) {
@@ -449,25 +462,17 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
 TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
   // The contour request, and the virtual-objects request of explode mode.
   for (const bool explode : {false, true}) {
-    const auto request = [&]() -> BaseObject* { return RequestOutput(); };
     BaseObject* output = nullptr;
     SweepBothModels(
         std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the guides on, after a change",
         [&] {
-          Remake();
-          AddMatrixClones();
-          bc->SetBool(VisualizeSurface, true);
-          bc->SetFloat(SurfaceOffset, 0.1);
-          bc->SetBool(ExplodeSegments, explode);
+          RemakeWithClonesAndGuides(explode);
           Evaluate();
           Evaluate();
           ASSERT_FALSE(gen->ScanForChanges(op, doc));
-          // A parameter changes; the check reports it and the host asks for the output.
-          bc->SetFloat(Length, 500.0);
-          op->SetDirty(DIRTYFLAGS_DATA);
-          gen->CheckDirty(op, doc);
+          ChangeTheLength();
         },
-        [&] { output = request(); },
+        [&] { output = RequestOutput(); },
         [&](std::int64_t k) {
           // No output: the request did not get to its end. What the build had gathered for the viewport is
           // gone, and the next check asks for the output again.
@@ -479,7 +484,7 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
             EXPECT_TRUE(gen->ScanForChanges(op, doc)) << "the output that never came is not asked for, k = " << k;
           }
           // The next request shows the guides of the room.
-          BaseObject* next = request();
+          BaseObject* next = RequestOutput();
           EXPECT_NE(next, nullptr) << "k = " << k;
           BaseObject::Free(next);
           EXPECT_FALSE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
@@ -501,14 +506,10 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
   for (const auto& c : cases) {
     const bool explode = c.explode;
     const auto furnish = [&] {
-      Remake();
-      AddMatrixClones();
-      bc->SetBool(VisualizeSurface, true);
-      bc->SetFloat(SurfaceOffset, 0.1);
+      RemakeWithClonesAndGuides(explode);
       bc->SetFloat(BevelRadius, 0.2);
       bc->SetFloat(BevelThreshold, 3.0);
       bc->SetInt32(CountOffset, 1);
-      bc->SetBool(ExplodeSegments, explode);
       bc->SetInt32(TraceOnlyEmitter, c.traceOnly);
       bc->SetInt32(OnTermination, 2);
       if (explode) {
@@ -532,9 +533,7 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
             (c.traceOnly >= 0 ? ", one traced" : ""),
         [&] {
           furnish();
-          bc->SetFloat(Length, 500.0);
-          op->SetDirty(DIRTYFLAGS_DATA);
-          gen->CheckDirty(op, doc);
+          ChangeTheLength();
         },
         [&] { output = RequestOutput(); },
         [&](std::int64_t k) {

@@ -228,10 +228,11 @@ TEST(GatherUnderFailingAllocations, ASettingsTagAndATagDescriptionInTheMakingAre
       [&](std::int64_t k) {
         bool orphanStays = false;
         for (BaseTag* t = owner->GetFirstTag(); t; t = t->GetNext()) orphanStays |= t == orphan;
-        if (!orphanStays) {
+        if (orphanStays) {
+          RemoveOrphanSettingsTags(owner, &drop, kListId);
+        } else {
           EXPECT_TRUE(recorded(orphan, UNDOTYPE::DELETEOBJ)) << k;
         }
-        if (orphanStays) RemoveOrphanSettingsTags(owner, &drop, kListId);
       },
       [] {});
   ASSERT_EQ(settingsTags(), 1);

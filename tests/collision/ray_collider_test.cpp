@@ -19,7 +19,12 @@ namespace {
 using Search = GeRayCollider::Search;
 const Search kSearches[] = {Search::Scan, Search::Hierarchy, Search::CompactHierarchy};
 const char* Name(Search s) {
-  return s == Search::Scan ? "scan" : s == Search::Hierarchy ? "hierarchy" : s == Search::CompactHierarchy ? "compact" : "automatic";
+  switch (s) {
+    case Search::Scan: return "scan";
+    case Search::Hierarchy: return "hierarchy";
+    case Search::CompactHierarchy: return "compact";
+    default: return "automatic";
+  }
 }
 
 // A collider for op that searches as asked; the hierarchy, when asked for, must really be there.
@@ -257,59 +262,60 @@ TEST(RayCollider, TheHierarchyReportsExactlyTheHitsOfThePlainScan) {
   };
   std::uniform_real_distribution<Float> u(-1.0, 1.0);
   auto rnd = [&] { return Vector(u(rng), u(rng), u(rng)); };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     for (Search search : {Search::Hierarchy, Search::CompactHierarchy}) {
-    SCOPED_TRACE(std::string(c.what) + ", " + Name(search));
-    GeRayCollider* scan = ColliderFor(c.mesh, Search::Scan);
-    GeRayCollider* tree = ColliderFor(c.mesh, search);
-    const auto& P = c.mesh->Points();
-    const auto& F = c.mesh->Polygons();
-    const Int32 hittable = static_cast<Int32>(F.size()) - (std::string(c.what) == "soup" ? 3 : 0);
-    Vector lo(1e300), hi(-1e300);
-    for (Int32 i = 0; i < hittable; ++i)
-      for (Int32 k = 0; k < 4; ++k) {
-        const Vector& p = P[static_cast<size_t>(F[static_cast<size_t>(i)][k])];
-        lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(search));
+      GeRayCollider* scan = ColliderFor(c.mesh, Search::Scan);
+      GeRayCollider* tree = ColliderFor(c.mesh, search);
+      const auto& P = c.mesh->Points();
+      const auto& F = c.mesh->Polygons();
+      const Int32 hittable = static_cast<Int32>(F.size()) - (std::string(c.what) == "soup" ? 3 : 0);
+      Vector lo(1e300), hi(-1e300);
+      for (Int32 i = 0; i < hittable; ++i)
+        for (Int32 k = 0; k < 4; ++k) {
+          const Vector& p = P[static_cast<size_t>(F[static_cast<size_t>(i)][k])];
+          lo = Vector(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+          hi = Vector(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        }
+      const Vector centre = (lo + hi) * 0.5;
+      const Float size = (hi - lo).GetLength();
+      int hits = 0;
+      for (int ray = 0; ray < 1500; ++ray) {
+        const CPolygon& f = F[static_cast<size_t>(rng() % static_cast<unsigned>(hittable))];
+        const Vector a = P[static_cast<size_t>(f.a)], b = P[static_cast<size_t>(f.b)];
+        Vector o = centre + rnd() * size;
+        Vector dir;
+        Float length = size * 3.0;
+        switch (ray % 5) {
+          case 0:  // anywhere, short and long
+            dir = rnd();
+            length = ray % 2 ? size * 0.3 : 1e6 * size;
+            break;
+          case 1:  // exactly at a corner
+            dir = a - o;
+            break;
+          case 2:  // exactly at an edge, at its middle or elsewhere
+            dir = (ray % 3 ? (a + b) * 0.5 : a * 0.3 + b * 0.7) - o;
+            break;
+          case 3:  // from far away towards a corner, an edge or the polygon's middle, with a very long reach
+            o = centre + rnd().GetNormalized() * (size * 1e4);
+            dir = (ray % 3 == 0 ? a : ray % 3 == 1 ? (a + b) * 0.5 : (a + P[static_cast<size_t>(f.c)]) * 0.5) - o;
+            length = 1e7 * size;
+            break;
+          default:  // along an edge, inside the polygon's plane
+            o = a - (b - a) * 2.0;
+            dir = b - a;
+            break;
+        }
+        const Bool answer = scan->Intersect(o, dir, length, false);
+        ASSERT_EQ(tree->Intersect(o, dir, length, false), answer) << "ray " << ray;
+        ExpectSameHits(scan, tree, ray);
+        hits += scan->GetIntersectionCount();
       }
-    const Vector centre = (lo + hi) * 0.5;
-    const Float size = (hi - lo).GetLength();
-    int hits = 0;
-    for (int ray = 0; ray < 1500; ++ray) {
-      const CPolygon& f = F[static_cast<size_t>(rng() % static_cast<unsigned>(hittable))];
-      const Vector a = P[static_cast<size_t>(f.a)], b = P[static_cast<size_t>(f.b)];
-      Vector o = centre + rnd() * size;
-      Vector dir;
-      Float length = size * 3.0;
-      switch (ray % 5) {
-        case 0:  // anywhere, short and long
-          dir = rnd();
-          length = ray % 2 ? size * 0.3 : 1e6 * size;
-          break;
-        case 1:  // exactly at a corner
-          dir = a - o;
-          break;
-        case 2:  // exactly at an edge, at its middle or elsewhere
-          dir = (ray % 3 ? (a + b) * 0.5 : a * 0.3 + b * 0.7) - o;
-          break;
-        case 3:  // from far away towards a corner, an edge or the polygon's middle, with a very long reach
-          o = centre + rnd().GetNormalized() * (size * 1e4);
-          dir = (ray % 3 == 0 ? a : ray % 3 == 1 ? (a + b) * 0.5 : (a + P[static_cast<size_t>(f.c)]) * 0.5) - o;
-          length = 1e7 * size;
-          break;
-        default:  // along an edge, inside the polygon's plane
-          o = a - (b - a) * 2.0;
-          dir = b - a;
-          break;
-      }
-      const Bool answer = scan->Intersect(o, dir, length, false);
-      ASSERT_EQ(tree->Intersect(o, dir, length, false), answer) << "ray " << ray;
-      ExpectSameHits(scan, tree, ray);
-      hits += scan->GetIntersectionCount();
+      EXPECT_GT(hits, 1000);
+      GeRayCollider::Free(scan);
+      GeRayCollider::Free(tree);
     }
-    EXPECT_GT(hits, 1000);
-    GeRayCollider::Free(scan);
-    GeRayCollider::Free(tree);
   }
   for (const Case& c : cases) {
     BaseObject* op = c.mesh;

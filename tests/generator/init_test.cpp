@@ -27,7 +27,7 @@ struct LooseGenerator {
 class NewGenerator : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureGeneratorRegistered();
+    ASSERT_TRUE(EnsureGeneratorRegistered());
     op = BaseObject::Alloc(ID_QPXVANTOREL);
     ASSERT_NE(op, nullptr);
     bc = op->GetDataInstance();
@@ -188,7 +188,7 @@ TEST(GeneratorInit, WithoutAFieldSamplerInitStopsAfterTheMainValues) {
 }
 
 TEST(GeneratorInit, TheHostGetsNoObjectWhoseInitFails) {
-  EnsureGeneratorRegistered();
+  ASSERT_TRUE(EnsureGeneratorRegistered());
   C4D_Falloff::SetLibraryAvailable(false);
   EXPECT_EQ(BaseObject::Alloc(ID_QPXVANTOREL), nullptr);
   C4D_Falloff::SetLibraryAvailable(true);
