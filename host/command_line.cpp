@@ -179,20 +179,27 @@ int Run(const Values& v, RunOptions& options, std::ostream& err) {
   return -1;
 }
 
-// A switch takes no value: CLI11 would read "--hide-in-menu=off" (or "=", "=2") as a value for it, which the
-// host's preference cannot hold, so any text after "=" is a fault of its own.
-int RefuseFlagValues(int argc, const char* const* argv, std::ostream& err) {
+// Values written after "=": CLI11 would read "--hide-in-menu=off" (or "=", "=2") as a value for the switch, which
+// the host's preference cannot hold, and "--json=" with nothing after "=" as "--json" taking the next argument as
+// its value. Both are faults of their own.
+int RefuseWrittenValues(int argc, const char* const* argv, const CLI::App& command, std::ostream& err) {
   const std::string flag = "--hide-in-menu";
-  if (std::string(argv[1]) != "start") return -1;  // the other commands do not know the switch at all
   int faulty = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg == "-h" || arg == "--help") return -1;  // help wins over everything else on the line
-    if (faulty == 0 && arg.compare(0, flag.size() + 1, flag + "=") == 0) faulty = i;
+    if (faulty != 0) continue;
+    if (command.get_name() == "start" && arg.compare(0, flag.size() + 1, flag + "=") == 0) faulty = i;
+    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
+      const CLI::Option* option = command.get_option_no_throw(arg.substr(0, arg.size() - 1));
+      if (option && option->get_type_size() != 0) faulty = i;
+    }
   }
   if (faulty == 0) return -1;
-  return Refuse(err, flag + " takes no value, got " + Shown(argv[faulty]));
+  const std::string arg = argv[faulty];
+  if (arg.compare(0, flag.size(), flag) == 0) return Refuse(err, flag + " takes no value, got " + Shown(arg));
+  return Refuse(err, arg.substr(0, arg.size() - 1) + " needs a value");
 }
 
 // CLI11's messages for the faults that it finds, in the host's words where they differ.
@@ -243,7 +250,6 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   if (!IsCommand(first) && first != "-h" && first != "--help")
     return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
                            "; vantorel-host --help shows their options)");
-  if (const int status = RefuseFlagValues(argc, argv, err); status >= 0) return status;
 
   Values v;
   CLI::App app("The stand-in host: starts module files, describes their generator and runs scenes.",
@@ -294,6 +300,10 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
         option->check(CLI::Validator(
             [](std::string& value) { return value.empty() ? std::string("needs a value that is not empty") : ""; },
             ""));
+
+  for (CLI::App* command : {start, describe, run})
+    if (command->get_name() == first)
+      if (const int status = RefuseWrittenValues(argc, argv, *command, err); status >= 0) return status;
 
   try {
     app.parse(argc, argv);

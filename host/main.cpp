@@ -1,4 +1,6 @@
 // The headless stand-in host: loads module files and drives them as the host application would.
+#include <signal.h>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -19,6 +21,8 @@ int RunCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a failed write (EPIPE) that the command reports, not a signal that ends it unheard.
+  signal(SIGPIPE, SIG_IGN);
   const int status = RunCommand(argc, argv);
   // What a command that succeeded printed must have arrived: standard output on a full disk or closed makes it a
   // command that could not finish. (A command that failed has said why.)

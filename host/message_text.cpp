@@ -1,6 +1,7 @@
 #include "message_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }  // a UTF-8 continuation byte
@@ -108,3 +109,5 @@ std::string PathForMessage(const std::string& path, size_t most) {
 }
 
 std::string SafeLine(const std::string& line) { return Escape(line, EscapeLevel::Line); }
+
+std::string Reason(int error) { return std::strerror(error); }

@@ -32,3 +32,6 @@ std::string SafeLine(const std::string& line);
 
 // The length of the well-formed UTF-8 character at s[at], or 0 when the bytes there are none.
 size_t Utf8Length(const std::string& s, size_t at);
+
+// The system's reason for an errno value, as text.
+std::string Reason(int error);

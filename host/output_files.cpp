@@ -89,8 +89,6 @@ std::string RandomTag() {
 }
 }  // namespace
 
-std::string Reason(int error) { return std::strerror(error); }
-
 RunSignals::RunSignals() {
   struct sigaction act {};
   act.sa_handler = RemoveTemporariesAndEnd;

@@ -105,5 +105,3 @@ class InputFiles {
 // takes their place; answers whether standard output was closed.
 bool PlugClosedStandardStreams();
 
-// The system's reason for errno, as text.
-std::string Reason(int error);

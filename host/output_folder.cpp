@@ -8,10 +8,21 @@
 
 #include "file_kind.h"
 #include "message_text.h"
-#include "output_files.h"
 
 namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// Whether something is mounted on the name in the folder (a file or folder bind-mounted there, a file system):
+// the system marks the root of a mount; where it cannot say, a mount other than the folder's tells.
+bool IsMountPoint(int folder, const std::string& name) {
+  struct statx at {}, in {};
+  constexpr unsigned kFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+  if (statx(folder, name.c_str(), kFlags, STATX_BASIC_STATS | STATX_MNT_ID, &at) != 0) return false;
+  if (at.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) return (at.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  if (statx(folder, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &in) != 0) return false;
+  if ((at.stx_mask & in.stx_mask & STATX_MNT_ID) != 0) return at.stx_mnt_id != in.stx_mnt_id;
+  return at.stx_dev_major != in.stx_dev_major || at.stx_dev_minor != in.stx_dev_minor;
+}
 }  // namespace
 
 Folder& Folder::operator=(Folder&& other) noexcept {
@@ -64,11 +75,14 @@ size_t Folder::NameMax() const {
   return max > 0 ? static_cast<size_t>(max) : NAME_MAX;
 }
 
-bool OutFolder::Find(const std::string& path, std::string& error) {
+bool DestinationFolder::Find(const std::string& path, std::string& error) {
   missing_.clear();
+  path_ = path;
   const bool absolute = !path.empty() && path[0] == '/';
   if (!held_.Open(absolute ? "/" : "")) {
-    error = "cannot open the directory: " + Reason(errno);
+    const int why = errno;
+    error = "cannot open the directory: " + Reason(why);
+    errno = why;
     return false;
   }
   std::vector<std::string> parts;
@@ -79,6 +93,12 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
     start = end + 1;
   }
   for (size_t i = 0; i < parts.size(); ++i) {
+    if (!missing_.empty()) {
+      // Below a folder still to be made: its "." is itself, its ".." the folder it is made in.
+      if (parts[i] == "..") missing_.pop_back();
+      else if (parts[i] != ".") missing_.push_back(parts[i]);
+      continue;
+    }
     const std::string shown = held_.PathOf(parts[i]);
     const int fd = openat(held_.fd_, parts[i].c_str(), kFolderFlags);
     if (fd < 0) {
@@ -86,8 +106,8 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
       struct stat st {};
       const bool dangling = why == ENOENT && fstatat(held_.fd_, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
       if (why == ENOENT && !dangling) {
-        missing_.assign(parts.begin() + static_cast<long>(i), parts.end());
-        return true;
+        missing_.push_back(parts[i]);
+        continue;
       }
       // The folder itself is named as it is; a part above it as the folder that could not be made through it.
       const bool last = i + 1 == parts.size();
@@ -95,15 +115,16 @@ bool OutFolder::Find(const std::string& path, std::string& error) {
       if (dangling) error = at + "is a link that leads nowhere";
       else if (why == ENOTDIR) error = last ? "exists and is not a directory" : at + "is not a directory";
       else error = "cannot open the directory " + PathForMessage(shown) + ": " + Reason(why);
+      errno = why;
       return false;
     }
     held_.Adopt(fd, shown);
   }
-  held_.path_ = path;
+  if (missing_.empty()) held_.path_ = path;
   return true;
 }
 
-bool OutFolder::Make(std::string& error) {
+bool DestinationFolder::Make(std::string& error) {
   while (!missing_.empty()) {
     const std::string& part = missing_.front();
     const std::string shown = held_.PathOf(part);
@@ -125,6 +146,7 @@ bool OutFolder::Make(std::string& error) {
     held_.Adopt(fd, shown);
     missing_.erase(missing_.begin());
   }
+  held_.path_ = path_;
   return true;
 }
 
@@ -136,6 +158,7 @@ bool LookAt(const Folder& folder, const std::string& name, NameState& state) {
   }
   if (fstatat(folder.Fd(), name.c_str(), &state.entry, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   state.exists = true;
+  state.mountPoint = IsMountPoint(folder.Fd(), name);
   state.target = state.entry;
   state.targetExists = !S_ISLNK(state.entry.st_mode) || fstatat(folder.Fd(), name.c_str(), &state.target, 0) == 0;
   return true;

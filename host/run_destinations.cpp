@@ -1,26 +1,17 @@
 #include "run_destinations.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 
 #include "file_kind.h"
 #include "message_text.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 constexpr const char* kOnlyReads = ", which the run only reads";
-
-// An absolute path without "." and ".." parts or a trailing separator, through the links of what exists.
-fs::path NormalPath(const fs::path& p) {
-  std::error_code ec;
-  fs::path n = fs::weakly_canonical(fs::absolute(p, ec), ec).lexically_normal();
-  return n.filename().empty() ? n.parent_path() : n;
-}
 
 // What a file is when it is a device, a FIFO or a socket: rename would put the run's file in place of a device
 // node, or of the link that leads to one (/dev/stdout). Null for anything else.
@@ -52,6 +43,9 @@ std::string Destinations::Find(const RunOptions& options, const InputFiles& inpu
   outPath_ = options.outDir;
   jsonPath_ = options.json;
   jsonToStandardOutput_ = options.json == "-";
+  // A path that the system would not take whole is refused for the system's reason, though it could be walked.
+  for (const auto& [option, path] : {std::pair{"--out ", outPath_}, std::pair{"--json ", jsonPath_}})
+    if (path.size() >= PATH_MAX) return option + PathForMessage(path) + ": " + Reason(ENAMETOOLONG);
   std::string error;
   if (!outPath_.empty() && !out_.Find(outPath_, error)) return "--out " + PathForMessage(outPath_) + ": " + error;
   if (std::string fault = JsonFault(inputs, outNames); !fault.empty()) return fault;
@@ -61,42 +55,41 @@ std::string Destinations::Find(const RunOptions& options, const InputFiles& inpu
   return OutFilesFault(inputs, outNames);
 }
 
-// A JSON file onto the --out folder or a file that the run writes into it, into a folder that is missing, onto
-// something that is no regular file, onto the program's own standard streams, or onto an input.
+// A JSON file onto the --out folder, a folder that the run makes for it or a file that the run writes into it,
+// into a folder that is missing, onto something that is no regular file or that a rename cannot replace, onto the
+// program's own standard streams, or onto an input. Folders are compared by what they are, never by how their
+// paths are spelt.
 std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& outNames) {
   if (jsonPath_.empty() || jsonToStandardOutput_) return "";
   const std::string json = "--json " + PathForMessage(jsonPath_) + ": ";
-  const bool outThere = !outPath_.empty() && out_.Exists();
-  if (!outPath_.empty() && !outThere) {
-    // The --out folder and the folders above it that the run is to make are no place for the JSON either.
-    const std::string named = NormalPath(jsonPath_).string(), out = NormalPath(outPath_).string();
-    if (named == out) return json + "is the --out directory";
-    if (out.compare(0, named.size() + 1, named + "/") == 0) return json + "is a directory";
-  }
-  std::string dir;
+  const bool hasOut = !outPath_.empty();
+  std::string dir, error;
   SplitPath(jsonPath_, dir, jsonName_);
   if (jsonName_.empty() || jsonName_ == "." || jsonName_ == "..") {
     // A folder's name: it can only be a folder.
-    Folder named;
-    if (!outPath_.empty() && ((outThere && named.Open(jsonPath_) && named.Same(out_.Held())) ||
-                              NormalPath(jsonPath_) == NormalPath(outPath_)))
-      return json + "is the --out directory";
-    return json + "is a directory";
+    DestinationFolder named;
+    const bool isOut = hasOut && named.Find(jsonPath_, error) && named.Same(out_);
+    return json + (isOut ? "is the --out directory" : "is a directory");
   }
-  if (!jsonFolder_.Open(dir)) {
-    // A folder that is missing is fine when it is the --out folder that the run makes.
-    const int why = errno;
-    if (!outPath_.empty() && !outThere && NormalPath(dir.empty() ? "." : dir) == NormalPath(outPath_)) {
-      jsonIntoMadeOut_ = true;
-      if (outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
-      if (jsonName_.size() > out_.Held().NameMax()) return json + Reason(ENAMETOOLONG);
-      return "";
-    }
-    if (why == ENOENT || why == ENOTDIR)
-      return json + "the directory " + PathForMessage(dir.empty() ? "." : dir) + " does not exist";
-    return json + "cannot open its directory: " + Reason(why);
+  DestinationFolder folder;
+  const std::string shownDir = PathForMessage(dir.empty() ? "." : dir);
+  if (!folder.Find(dir, error)) {
+    if (errno == ENOENT || errno == ENOTDIR) return json + "the directory " + shownDir + " does not exist";
+    return json + "cannot open its directory: " + Reason(errno);
   }
-  const bool intoOut = outThere && jsonFolder_.Same(out_.Held());
+  if (!folder.Exists()) {
+    // A folder still to be made is fine when it is the --out folder that the run makes.
+    if (!hasOut || !folder.Same(out_)) return json + "the directory " + shownDir + " does not exist";
+    jsonIntoMadeOut_ = true;
+    if (outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
+    if (jsonName_.size() > out_.Held().NameMax()) return json + Reason(ENAMETOOLONG);
+    return "";
+  }
+  if (!jsonFolder_.Share(folder.Held())) return json + "cannot open its directory: " + Reason(errno);
+  // The JSON's name may be where the run is to make the --out folder, or a folder above it.
+  if (hasOut && !out_.Exists() && jsonFolder_.Same(out_.Held()) && jsonName_ == out_.Missing().front())
+    return json + (out_.Missing().size() == 1 ? "is the --out directory" : "is a directory");
+  const bool intoOut = hasOut && out_.Exists() && jsonFolder_.Same(out_.Held());
   if (intoOut && outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
   NameState at;
   if (!LookAt(jsonFolder_, jsonName_, at)) return json + Reason(errno);
@@ -104,7 +97,7 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   if (at.targetExists) {
     if (S_ISDIR(at.target.st_mode)) {
       struct stat out {};
-      const bool isOut = outThere && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target);
+      const bool isOut = hasOut && out_.Exists() && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target);
       return json + (isOut ? "is the --out directory" : "is a directory");
     }
     if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
@@ -112,11 +105,13 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
       return json + "is the program's " + stream + " (standard output is --json -)";
   }
   if (const std::string what = inputs.Find(at); !what.empty()) return json + "is " + what + kOnlyReads;
+  if (at.mountPoint) return json + "is a mount point";
   return "";
 }
 
 // A name that the run writes into --out that is already there as a folder, a device, a FIFO or a socket, as one of
-// the run's inputs (or a link to one), or as the file that standard output goes into under --json -. Each name is
+// the run's inputs (or a link to one), as a mount point, or as the file that standard output goes into under
+// --json -. Each name is
 // looked at by itself: the folder need not be listed (a folder may be written but not read).
 std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames& outNames) {
   if (outPath_.empty() || !out_.Exists()) return "";
@@ -139,6 +134,7 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
       fault = shown(name) + writes + kind;
     else if (const std::string what = inputs.Find(at); !what.empty())
       fault = shown(name) + writes + what + kOnlyReads;
+    else if (at.mountPoint) fault = shown(name) + writes + "a mount point";
     else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
       fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +
               ", a file that the run writes into --out";

@@ -15,7 +15,8 @@ class Destinations {
  public:
   // Opens the folders that exist and refuses destinations that are inputs of the run (by device and inode, so
   // other names of a file and links to it are caught too), that the run writes twice, or that are no place for a
-  // file: checks each name that the run will write. Nothing is made yet. Empty when sound; else the message.
+  // file: checks each name that the run will write, however the paths are spelt. Nothing is made yet. Empty when
+  // sound; else the message.
   std::string Find(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames);
   // Makes the missing folders and the JSON's temporary file. kRunOk, or the status with the message: a run
   // without space or inodes for them could not finish (1); any other refusal is a bad option (2).
@@ -38,7 +39,7 @@ class Destinations {
   bool jsonToStandardOutput_ = false;
   bool jsonIntoMadeOut_ = false;  // the JSON goes into an --out folder that the run makes
   // Declared in this order so that the JSON's temporary file goes before the folders that hold it.
-  OutFolder out_;
+  DestinationFolder out_;
   Folder jsonFolder_;
   OutputFile json_;
   std::unique_ptr<OutputFileBuf> buf_;

@@ -60,6 +60,10 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
       {{"run", "@scene", "--out", "@out", "--json", ""}, "--json: needs a value that is not empty"},
       {{"run", "", "--out", "@out", "--json", "@json"}, "SCENE: needs a value that is not empty"},
       {{"run", "@scene", "--out", "@out", "--json="}, "--json needs a value"},
+      // "=" with nothing after it does not take the next argument as the value.
+      {{"run", "@scene", "--json=", "@json"}, "--json needs a value"},
+      {{"run", "@scene", "--out=", "@out"}, "--out needs a value"},
+      {{"start", "--module=", "@module"}, "--module needs a value"},
       // Options given twice.
       {R({"--json", "@json"}), "--json is given more than once"},
       {R({"--out", "@out"}), "--out is given more than once"},

@@ -123,6 +123,8 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     };
   };
   const std::string longName(300, 'L');
+  std::string longPath = std::string(200, 'p');  // over PATH_MAX in all, each name of it within NAME_MAX
+  while (longPath.size() < 5000) longPath += "/" + std::string(200, 'p');
   const std::string lineBreaks = "x\nv 1 2 3\nl 1 2\x1b[31m";
   auto noFrameRan = [](const fs::path&, const HostRun& run) {
     EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err.substr(0, 2000);
@@ -319,6 +321,65 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
        2, "DIR/o/frame0002_perspective.png, a file that the run writes, is a directory", {}, nullptr, nullptr,
        noFrameRan},
+      // However --out and --json are spelt (through a folder still to be made and "..", ".", "//", links), every
+      // name that the run writes is checked where it leads.
+      {"the scene stored as a picture of the run, --out through a folder that is missing",
+       [](const fs::path& d) {
+         fs::create_directory(d / "o");
+         WriteText(d / "o" / "frame0000_perspective.svg", Scene(0, {"V"}));
+       },
+       {"run", "DIR/o/frame0000_perspective.svg", "--out", "DIR/nothere/../o"},
+       2, "frame0000_perspective.svg, a file that the run writes, is the scene file, which the run only reads", {}},
+      {"the scene stored as a picture of the run, --out through a link and \"..\"",
+       [](const fs::path& d) {
+         fs::create_directories(d / "deep" / "er");
+         WriteText(d / "deep" / "frame0000_perspective.svg", Scene(0, {"V"}));
+         fs::create_directory_symlink(d / "deep" / "er", d / "lnk");
+       },
+       {"run", "DIR/deep/frame0000_perspective.svg", "--out", "DIR/lnk/.."},
+       2, "frame0000_perspective.svg, a file that the run writes, is the scene file, which the run only reads", {}},
+      {"an OBJ input stored as an OBJ file of the run, --out through \"//\", \".\" and a folder that is missing",
+       [](const fs::path& d) {
+         fs::create_directory(d / "o");
+         WriteText(d / "o" / "V_frame0000.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         WriteText(d / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "o/V_frame0000.obj"})"));
+       },
+       {"run", "DIR/s.json", "--out", "DIR//zz/./../o"},
+       2, "is the OBJ file of object \"P\", which the run only reads", {}},
+      {"the module stored as an OBJ file of the run, --out through a folder that is missing",
+       then(sceneOf(0, {"V"}),
+            [module](const fs::path& d) {
+              fs::create_directory(d / "o");
+              fs::copy_file(module, d / "o" / "V_frame0000.obj");
+            }),
+       {"run", "DIR/s.json", "--module", "DIR/o/V_frame0000.obj", "--out", "DIR/x/../o"},
+       2, "V_frame0000.obj, a file that the run writes, is the module file, which the run only reads", {}},
+      {"the JSON and a picture at one name, --out through a folder that is missing",
+       then(sceneOf(0, {"V"}), [](const fs::path& d) { fs::create_directory(d / "f"); }),
+       {"run", "DIR/s.json", "--json", "DIR/f/frame0000_perspective.png", "--out", "DIR/q/../f"},
+       2, "is a file that the run writes into the --out directory", {}},
+      {"the JSON onto the --out folder still to be made, through a folder that is missing",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/n/../o"},
+       2, "is the --out directory", {}},
+      {"standard output sent into a picture that the run writes, --out through a folder that is missing",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              fs::create_directory(d / "o");
+              WriteText(d / "o" / "frame0000_perspective.png", "old");
+            }),
+       {"run", "DIR/s.json", "--json", "-", "--out", "DIR/n/../o"},
+       2, "--json -: standard output goes into DIR/n/../o/frame0000_perspective.png, a file that the run writes", {},
+       [](const fs::path& d) { OutTo((d / "o" / "frame0000_perspective.png").string()); }},
+      {"a folder at a later frame's picture, --out through a folder that is missing",
+       then(sceneOf(3, {"V"}), [](const fs::path& d) { fs::create_directories(d / "o" / "frame0002_perspective.png"); }),
+       {"run", "DIR/s.json", "--out", "DIR/n/../o", "--json", "DIR/r.json"},
+       2, "frame0002_perspective.png, a file that the run writes, is a directory", {}, nullptr, nullptr, noFrameRan},
+      {"a JSON path longer than the system takes, of names that each fit",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/" + longPath + "/r.json"},
+       2, "/r.json: File name too long", {}},
+      {"an --out path longer than the system takes, of names that each fit",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/" + longPath, "--json", "DIR/r.json"},
+       2, ": File name too long", {}},
   };
   // Every signal that ends a program takes the run's temporary files with it.
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
@@ -401,6 +462,39 @@ TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
         });
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(Take(dir), before);
+  }
+}
+
+// A file mounted over an old output cannot be replaced by a rename: found before the first frame, for the JSON as
+// for the files in --out.
+TEST(HostileOutputTest, AMountPointAtANameTheRunWritesIsFoundBeforeTheFirstFrame) {
+  if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
+  TempDir scratch("hostile_mount_point");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "o");
+  WriteText(dir / "o" / "frame0001_perspective.png", "old");
+  WriteText(dir / "r.json", "old");
+  WriteText(dir / "other", "mounted");
+  WriteText(dir / "s.json", Scene(1, {"V"}));
+  const std::pair<std::string, std::string> cases[] = {
+      {"o/frame0001_perspective.png", "frame0001_perspective.png, a file that the run writes, is a mount point"},
+      {"r.json", "--json " + (dir / "r.json").string() + ": is a mount point"},
+  };
+  for (const auto& [mounted, message] : cases) {
+    SCOPED_TRACE(mounted);
+    const Snapshot before = Take(dir);
+    // The mount is seen by the run alone: it goes with it.
+    const HostRun run = RunHostChild(
+        {"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json", (dir / "r.json").string()},
+        scratch.path, [&] {
+          alarm(60);
+          if (!OwnMounts() || mount((dir / "other").c_str(), (dir / mounted).c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(127);
+        });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err;
     EXPECT_EQ(Take(dir), before);
   }
 }

@@ -46,6 +46,8 @@ TEST(MessageText, BytesThatAreNoUtf8AndC1ControlsAreSpelledOut) {
   } cases[] = {
       {"mod\xff\x1b[2Jdir", "mod\\xFF\\x1B[2Jdir"},
       {"csi \xc2\x9b" "2J, nel \xc2\x85", "csi \\xC2\\x9B2J, nel \\xC2\\x85"},
+      // The ends of the C1 range are controls; the character after it is text.
+      {"first \xc2\x80, last \xc2\x9f, after \xc2\xa0", "first \\xC2\\x80, last \\xC2\\x9F, after \xc2\xa0"},
       {"cut \xe2\x82", "cut \\xE2\\x82"},                               // a character cut short at the end
       {"\xe2\x82" "x", "\\xE2\\x82x"},                                  // ... and in the middle
       {"surrogate \xed\xa0\x80", "surrogate \\xED\\xA0\\x80"},           // not a character in UTF-8

@@ -183,7 +183,7 @@ TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {
   fs::create_directory_symlink(dir.path / "there", dir.path / "link");
   std::string error;
   {
-    OutFolder out;
+    DestinationFolder out;
     // Through the user's link; the folders below it are made.
     ASSERT_TRUE(out.Find((dir.path / "link" / "a" / "b").string(), error)) << error;
     EXPECT_FALSE(out.Exists());
@@ -208,7 +208,7 @@ TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {
        "cannot create the directory: " + (dir.path / "file").string() + " is not a directory"},
   };
   for (const Case& c : cases) {
-    OutFolder out;
+    DestinationFolder out;
     EXPECT_FALSE(out.Find(c.path, error)) << c.path;
     EXPECT_EQ(error, c.error);
   }

@@ -53,6 +53,13 @@ TEST(WholeOutputTest, AStreamedFileIsPutInPlaceOnlyWhenTheStreamHeld) {
 TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
   const std::string module = DefaultModulePath();
   auto toFull = [] { OutTo("/dev/full"); };
+  // Standard output is a pipe whose reader has gone (SIGPIPE keeps its default action in the child).
+  auto toClosedPipe = [] {
+    int ends[2];
+    if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) _exit(127);
+    close(ends[0]);
+    close(ends[1]);
+  };
   auto smallFiles = [] { LimitFileSize(4000); };  // room for the messages, not for the OBJ file of a long path
   struct Case {
     const char* name;
@@ -64,6 +71,12 @@ TEST(WholeOutputTest, AnOutputThatCannotBeWrittenWholeFailsTheCommand) {
       {"start", {"start", "--module", module}, toFull, "cannot write standard output: No space left on device"},
       {"describe", {"describe", "--module", module}, toFull, "cannot write standard output: No space left on device"},
       {"help", {"run", "--help"}, toFull, "cannot write standard output: No space left on device"},
+      {"start into a closed pipe", {"start", "--module", module}, toClosedPipe,
+       "cannot write standard output: Broken pipe"},
+      {"describe into a closed pipe", {"describe", "--module", module}, toClosedPipe,
+       "cannot write standard output: Broken pipe"},
+      {"--help into a closed pipe", {"--help"}, toClosedPipe, "cannot write standard output: Broken pipe"},
+      {"help COMMAND into a closed pipe", {"help", "run"}, toClosedPipe, "cannot write standard output: Broken pipe"},
       // A frame longer than the stream's buffer: the write fails while the frame is printed.
       {"the JSON on standard output", {"run", "DIR/s.json", "--json", "-"}, toFull,
        "cannot write the JSON to standard output: No space left on device"},
