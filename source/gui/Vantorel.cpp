@@ -31,5 +31,6 @@ void QPXVantorel::ForgetLastBuild() noexcept {
   cloneColors.Reset();
   cloneMatrices.Reset();
   clonePositions.Reset();
+  emitterClones.Reset();
   lastOpDirty = -1;
 }

@@ -206,6 +206,9 @@ class QPXVantorel : public ObjectData, public ChangeCheckMemory {
   // Clone data of the last build (MoGraph emitters).
   BaseArray<Vector> clonePositions;
   BaseArray<Matrix> cloneMatrices;
+  // Per emitter of the last build, in emitter (and so path) order: the index of the Matrix clone it came from.
+  // Empty when the emitters are no clones. Disabled clones make no emitter, so path j need not be clone j.
+  BaseArray<Int32> emitterClones;
 
   // Per-path state of the tracer: carries one path from bounce to bounce.
   Int32 shortMoveCount = 0;

@@ -44,8 +44,9 @@ Vector UpVectorOf(const Matrix& rotation, const EmissionAxis& emission);
 void ResetCloneState(QPXVantorel& gen);
 
 // Fills positions, rotations and up vectors: one emitter at the linked emitter object, one per enabled clone
-// of the linked Matrix object, or one at the generator. The Matrix case also records the clones and their
-// guide lines in gen. False when memory ran out for an emitter, a clone record or a guide line.
+// of the linked Matrix object, or one at the generator. The Matrix case also records the clones, the clone of
+// each emitter and the guide lines in gen. False when memory ran out for an emitter, a clone record or a guide
+// line.
 Bool CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,
                      EmitterSet& emitters);
 

@@ -67,7 +67,11 @@ Bool CollectMatrixEmitters(QPXVantorel& gen, BaseObject* op, BaseObject* matrix,
       const Matrix unit(Vector(), q.v1.GetNormalized(), q.v2.GetNormalized(), q.v3.GetNormalized());
       const Vector position = mm * q.off;
       const Matrix rotation = rm * unit;
-      if (!AppendEmitter(emitters, position, rotation, UpVectorOf(rotation, emission))) {
+      // The emitter and the index of its clone go in together, so that they stay in step.
+      const Int recorded = gen.emitterClones.GetCount();
+      if (!gen.emitterClones.Append(i) ||
+          !AppendEmitter(emitters, position, rotation, UpVectorOf(rotation, emission))) {
+        gen.emitterClones.Resize(recorded);
         whole = false;
         break;
       }
@@ -105,6 +109,7 @@ void ResetCloneState(QPXVantorel& gen) {
   gen.clonePositions.Flush();
   gen.cloneMatrices.Flush();
   gen.cloneColors.Flush();
+  gen.emitterClones.Flush();
 }
 
 Bool CollectEmitters(QPXVantorel& gen, BaseObject* op, BaseDocument* doc, const EmissionAxis& emission,

@@ -225,6 +225,9 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
   Int64 colorState = static_cast<Int32>(static_cast<UInt32>(bc->GetInt32(ColorizeSeed)) +
                                         static_cast<UInt32>(bc->GetInt32(Seed)));
   const BaseTag* tagToCopy = dynamic_cast<const BaseTag*>(bc->GetLink(TagToSegments, doc));
+  // The clone that path j came from, as the build recorded it for its emitter; a path that the build recorded no
+  // clone for (paths put in place without a build) takes the clone with its own index.
+  const auto cloneOfPath = [this](Int j) -> Int { return j < emitterClones.GetCount() ? emitterClones[j] : j; };
 
   for (Int j = 0; j < pathList.GetCount(); ++j) {
     const Path& path = pathList[j];
@@ -263,7 +266,7 @@ BaseObject* QPXVantorel::BuildSplineFromPaths(BaseObject* op, PathList& pathList
           color.color = Vector(v, v, v);
           break;
         }
-        case kColorizeFromMatrix: color.color = matrixColors.Get(j); break;
+        case kColorizeFromMatrix: color.color = matrixColors.Get(cloneOfPath(j)); break;
         default: color.color = Vector(); break;
       }
       spline->SetColorProperties(&color);

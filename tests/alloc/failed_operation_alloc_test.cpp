@@ -71,10 +71,21 @@ class FailedOperation : public GeneratorScene {
                                                                      Vector(0, 1, 0), Vector(0, 0, 1));
   }
 
-  // A new scene of five clone emitters with the surface guides on, in explode mode or not.
-  void RemakeWithClonesAndGuides(bool explode) {
+  // Where the paths of a scene start: five Matrix clones, of which a build keeps records that the next check
+  // compares, or one linked object, of which it keeps nothing: there only the generator's stored dirty count
+  // tells the next check whether the output is current.
+  enum class EmitterKind { kClones, kLinkedObject };
+  static Int32 PathCount(EmitterKind emitters) { return emitters == EmitterKind::kClones ? 5 : 1; }
+
+  // A new scene with the surface guides on, in explode mode or not.
+  void RemakeWithGuides(EmitterKind emitters, bool explode) {
     Remake();
-    AddMatrixClones();
+    if (emitters == EmitterKind::kClones) {
+      AddMatrixClones();
+    } else {
+      bc->SetInt32(Orientation, 6);
+      bc->SetLink(EmitterObjectLink, Add(Onull, MatrixMove(Vector(0.5, 1.0, 0.0))));
+    }
     bc->SetBool(VisualizeSurface, true);
     bc->SetFloat(SurfaceOffset, 0.1);
     bc->SetBool(ExplodeSegments, explode);
@@ -460,13 +471,26 @@ TEST_F(FailedOperation, ACommandButtonMakesItsObjectsWholeOrLeavesTheSceneAsItWa
 }
 
 TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
-  // The contour request, and the virtual-objects request of explode mode.
-  for (const bool explode : {false, true}) {
+  // The contour request, and the virtual-objects request of explode mode, from clones and from a linked object.
+  const struct {
+    EmitterKind emitters;
+    bool explode;
+  } cases[] = {{EmitterKind::kClones, false},
+               {EmitterKind::kClones, true},
+               {EmitterKind::kLinkedObject, false},
+               {EmitterKind::kLinkedObject, true}};
+  for (const auto& c : cases) {
+    const EmitterKind emitters = c.emitters;
+    const bool explode = c.explode;
+    const std::string what =
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the guides on, after a change" +
+        (emitters == EmitterKind::kClones ? ", five clone emitters" : ", a linked emitter object");
+    SCOPED_TRACE(what);
     BaseObject* output = nullptr;
     SweepBothModels(
-        std::string(explode ? "GetVirtualObjects" : "GetContour") + " with the guides on, after a change",
+        what,
         [&] {
-          RemakeWithClonesAndGuides(explode);
+          RemakeWithGuides(emitters, explode);
           Evaluate();
           Evaluate();
           ASSERT_FALSE(gen->ScanForChanges(op, doc));
@@ -488,7 +512,8 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
           EXPECT_NE(next, nullptr) << "k = " << k;
           BaseObject::Free(next);
           EXPECT_FALSE(gen->outerSurfacePoints.IsEmpty()) << "k = " << k;
-          EXPECT_EQ(gen->matrixAxisLines.GetCount(), 10) << "k = " << k;
+          // An axis line, two points, per clone.
+          EXPECT_EQ(gen->matrixAxisLines.GetCount(), emitters == EmitterKind::kClones ? 10 : 0) << "k = " << k;
         },
         [&] { BaseObject::Free(output); });
   }
@@ -496,17 +521,52 @@ TEST_F(FailedOperation, AFailedOutputRequestLeavesNoHalfGuidesAndIsAskedAgain) {
 
 TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
   // A build that loses an emitter, a collider, points of a path, a spline or a guide may hand over what it has,
-  // but the next check asks for the output again. The scene: five clone emitters in the room with surface
-  // guides, bevelled corners and a start offset, in both modes, explode mode with a tag copied onto each spline;
-  // and in single mode with only the middle emitter traced, the others standing in as parking segments.
+  // but the next check asks for the output again. The scenes: emitters in the room with surface guides, bevelled
+  // corners and a start offset, in both modes, explode mode with a tag copied onto each spline; in single mode
+  // with only the middle clone traced, the others standing in as parking segments; and with a second source or a
+  // second piece of the room's source after the room, whose success must not hide a loss of the room's copy or
+  // of its ray collider.
+  enum class Sources { kRoom, kRoomAndAnother, kRoomWithAPiece };
   const struct {
+    const char* what;
+    EmitterKind emitters;
+    Sources sources;
     bool explode;
     Int32 traceOnly;
-  } cases[] = {{false, -1}, {true, -1}, {false, 2}};
+  } cases[] = {
+      {"five clone emitters", EmitterKind::kClones, Sources::kRoom, false, -1},
+      {"five clone emitters", EmitterKind::kClones, Sources::kRoom, true, -1},
+      {"five clone emitters, one traced", EmitterKind::kClones, Sources::kRoom, false, 2},
+      {"a linked emitter object", EmitterKind::kLinkedObject, Sources::kRoom, false, -1},
+      {"a linked emitter object", EmitterKind::kLinkedObject, Sources::kRoom, true, -1},
+      {"a linked emitter object, two sources", EmitterKind::kLinkedObject, Sources::kRoomAndAnother, false, -1},
+      {"a linked emitter object, a source of two pieces", EmitterKind::kLinkedObject, Sources::kRoomWithAPiece,
+       false, -1},
+  };
   for (const auto& c : cases) {
     const bool explode = c.explode;
+    const std::string what =
+        std::string(explode ? "GetVirtualObjects" : "GetContour") + " of " + c.what + ", after a change";
+    SCOPED_TRACE(what);
     const auto furnish = [&] {
-      RemakeWithClonesAndGuides(explode);
+      RemakeWithGuides(c.emitters, explode);
+      // The room is the generator's first child; the plane lies above it, out of the paths' reach. It is a second
+      // source after the room, or with the room one of two pieces in the cache of one source.
+      if (c.sources != Sources::kRoom) {
+        BaseObject* plane = tracer_test::MakePlane(Vector(0, 40, 0), Vector(0, 1, 0), 5.0);
+        if (c.sources == Sources::kRoomAndAnother) {
+          plane->InsertUnderLast(op);
+        } else {
+          BaseObject* room = op->GetDown();
+          room->Remove();
+          BaseObject* pieces = BaseObject::Alloc(Onull);
+          room->InsertUnder(pieces);
+          plane->InsertUnderLast(pieces);
+          BaseObject* source = BaseObject::Alloc(Onull);
+          source->SetCache(pieces);
+          doc->InsertObject(source, op);
+        }
+      }
       bc->SetFloat(BevelRadius, 0.2);
       bc->SetFloat(BevelThreshold, 3.0);
       bc->SetInt32(CountOffset, 1);
@@ -524,13 +584,13 @@ TEST_F(FailedOperation, AnOutputCutShortIsHandedOverButAskedForAgain) {
     BaseObject* whole = RequestOutput();
     const OutputShape wholeShape = ShapeOf(whole, *gen);
     BaseObject::Free(whole);
-    ASSERT_EQ(explode ? wholeShape.points.size() : wholeShape.segments.size(), 5u);
+    ASSERT_EQ(explode ? wholeShape.points.size() : wholeShape.segments.size(),
+              static_cast<size_t>(PathCount(c.emitters)));
     ASSERT_GT(wholeShape.inner + wholeShape.outer, 0);
 
     BaseObject* output = nullptr;
     SweepBothModels(
-        std::string(explode ? "GetVirtualObjects" : "GetContour") + " of five clone emitters, after a change" +
-            (c.traceOnly >= 0 ? ", one traced" : ""),
+        what,
         [&] {
           furnish();
           ChangeTheLength();

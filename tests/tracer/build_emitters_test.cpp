@@ -1,6 +1,7 @@
 // The emitters of a build: emission axis, object, generator and Matrix object cases with their guards.
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "build_test_support.h"
 
@@ -127,6 +128,54 @@ TEST_F(MatrixEmitters, TenClonesWithThreeDisabledGiveSevenEmittersInCloneOrder) 
     EXPECT_EQ(gen->cloneMatrices[k], data->GetMatrixArray()[i]);
     EXPECT_EQ(gen->clonePositions[k], data->GetMatrixArray()[i].off);
     EXPECT_EQ(gen->cloneColors[k], data->GetColorArray()[i]);
+  }
+}
+
+TEST_F(MatrixEmitters, FromMatrixColoursEachExplodedSplineAsTheCloneItCameFrom) {
+  // Paths come from the enabled clones only, so path j is not clone j once a clone before it is disabled.
+  struct Case {
+    const char* what;
+    Int32 clones;
+    std::initializer_list<Int32> disabled;
+    Int32 traceOnly;
+    std::vector<Int32> cloneOfSpline;  // the splines as the Null lists them: last path first
+  };
+  const Case cases[] = {
+      {"the middle clone of three disabled", 3, {1}, -1, {2, 0}},
+      {"the first clone disabled", 3, {0}, -1, {2, 1}},
+      // Paths 0 and 1 stay empty and make no spline; path 2 comes from clone 3.
+      {"only the last path traced", 4, {1}, 2, {3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Remake();
+    MatrixObject* matrix = AddMatrixEmitter();
+    FillClones(matrix, c.clones, c.disabled);
+    bc->SetBool(ExplodeSegments, true);
+    bc->SetInt32(Colorize, 3);
+    bc->SetInt32(TraceOnlyEmitter, c.traceOnly);
+    HierarchyHelp hh;
+    hh.SetDocument(doc);
+    BaseObject* group = gen->GetVirtualObjects(op, &hh);
+    ASSERT_NE(group, nullptr);
+    std::vector<const SplineObject*> splines;
+    for (const BaseObject* child = group->GetDown(); child; child = child->GetNext())
+      splines.push_back(dynamic_cast<const SplineObject*>(child));
+    ASSERT_EQ(splines.size(), c.cloneOfSpline.size());
+    MoData* data = matrix->GetCloneData();
+    for (size_t s = 0; s < splines.size(); ++s) {
+      const Int32 clone = c.cloneOfSpline[s];
+      SCOPED_TRACE(::testing::Message() << "spline " << s << ", from clone " << clone);
+      ASSERT_NE(splines[s], nullptr);
+      ASSERT_GT(splines[s]->GetPointCount(), 0);
+      // The spline starts at its clone, so it is the path of that clone.
+      ExpectVectorNear(Vector(clone, 2.0 * clone, 0), splines[s]->GetPointR()[0]);
+      ObjectColorProperties color;
+      splines[s]->GetColorProperties(&color);
+      EXPECT_EQ(color.usecolor, 2);
+      EXPECT_EQ(color.color, data->GetColorArray()[clone]);
+    }
+    BaseObject::Free(group);
   }
 }
 
