@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -101,6 +102,96 @@ inline void DropRoot() {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
 }
 
+// Whether a child process can become that ordinary user: always when the tests do not run as root; not where root
+// may not change its user (a container without that right, or without that user).
+inline bool CanDropRoot() {
+  if (geteuid() != 0) return true;
+  const pid_t child = fork();
+  if (child == 0) {
+    DropRoot();
+    _exit(0);
+  }
+  int status = 1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether every user may reach the folder: each folder on its way may be searched by others.
+inline bool OthersMayEnter(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::path at = std::filesystem::canonical(dir, ec);
+  if (ec) return false;
+  for (;; at = at.parent_path()) {
+    struct stat st {};
+    if (stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IXOTH) == 0) return false;
+    if (at == at.parent_path()) return true;
+  }
+}
+
+// A fresh folder of mode 0755 that every user may reach, for a run as the ordinary user: the build and the
+// system's temporary folder (TMPDIR) may lie where only their owner goes, so it is made under the temporary folder
+// only when others may reach that, else under /tmp. Removed with everything in it afterwards; the path is empty
+// when there is no such place.
+struct SharedTempDir {
+  std::filesystem::path path;
+  explicit SharedTempDir(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    for (const std::filesystem::path& base : {temp, std::filesystem::path("/tmp")}) {
+      if (base.empty() || !OthersMayEnter(base)) continue;
+      std::string made = (base / ("vantorel_" + name + "_XXXXXX")).string();
+      if (mkdtemp(made.data()) == nullptr) continue;
+      path = made;
+      chmod(made.c_str(), 0755);
+      break;
+    }
+  }
+  ~SharedTempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  SharedTempDir(const SharedTempDir&) = delete;
+  SharedTempDir& operator=(const SharedTempDir&) = delete;
+};
+
+// Lets every user enter the folder and the folders under it, read its files and run those that its owner may run
+// (whatever the umask was when they were made).
+inline void OpenToOthers(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir, fs::perms(0755), fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_symlink()) continue;
+    const bool enter = e.is_directory() || (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+    fs::permissions(e.path(), enter ? fs::perms(0755) : fs::perms(0644), fs::perm_options::add);
+  }
+}
+
+// Copies the host program into the folder, laid out as in the build: the program in bin/, the build's shared
+// libraries (the SDK runtime that the program links) in lib/, the release-23 module with its resources in
+// modules/, where the program finds its default module. Every user may run the copy, wherever the build lies.
+// Answers the copy's program.
+inline std::filesystem::path CopyHostInto(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  const fs::path host(VANTOREL_HOST), built = host.parent_path().parent_path();
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "modules");
+  fs::copy_file(host, dir / "bin" / host.filename());
+  fs::copy(built / "lib", dir / "lib", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  CopyModuleInto(dir / "modules");
+  OpenToOthers(dir);
+  return dir / "bin" / host.filename();
+}
+
+// In a child process: the host copied into the folder (CopyHostInto) takes the SDK runtime beside it, not the one
+// in the build that its run path names, and runs as the ordinary user (DropRoot) with the folder as its working
+// folder.
+inline void AsOrdinaryUserWithHostCopy(const std::filesystem::path& dir) {
+  std::string libraries = (dir / "lib").string();
+  if (const char* more = getenv("LD_LIBRARY_PATH"); more != nullptr && *more != '\0')
+    libraries += ":" + std::string(more);
+  if (setenv("LD_LIBRARY_PATH", libraries.c_str(), 1) != 0 || chdir(dir.c_str()) != 0) _exit(127);
+  DropRoot();
+}
+
 // In a child process: mounts that the child makes from now on are its own and go with it. False when the system
 // does not let the tests mount (no root).
 inline bool OwnMounts() {
@@ -158,12 +249,13 @@ inline HostRun RunHost(const std::vector<std::string>& args, const std::filesyst
 // output and error into files, signals handled as by default. inChild, when given, runs in the child just before
 // the program starts (to send standard output elsewhere, to set limits); whileRunning runs here meanwhile. The
 // status is the exit status, or -signal when a signal ended the program; peakKb is the peak resident memory of the
-// program itself (not of a shell around it).
+// program itself (not of a shell around it). program: the host program to run (a copy of it, CopyHostInto).
 inline HostRun RunHostChild(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                             const std::function<void()>& inChild = nullptr,
-                            const std::function<void(pid_t)>& whileRunning = nullptr) {
+                            const std::function<void(pid_t)>& whileRunning = nullptr,
+                            const std::string& program = VANTOREL_HOST) {
   const auto outFile = scratch / "host.out", errFile = scratch / "host.err";
-  std::vector<std::string> argv = {VANTOREL_HOST};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());

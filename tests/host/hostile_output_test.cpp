@@ -416,18 +416,26 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
 
 TEST(HostileOutputTest, AnInputInAnOutFolderThatCannotBeListedIsFound) {
   // The folder may be written and searched but not listed; the run (not root) cannot see what is in it but by name.
-  TempDir scratch("hostile_unlisted");
+  // The run, its files and a copy of the host lie where that user may go, wherever the build lies.
+  if (!CanDropRoot()) GTEST_SKIP() << "the tests run as root and cannot become another user";
+  SharedTempDir scratch("hostile_unlisted");
+  if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
+  const fs::path copy = scratch.path / "copy";
+  const fs::path host = CopyHostInto(copy);
   const fs::path dir = scratch.path / "d";
   fs::create_directories(dir / "o");
   const std::string mesh = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
   WriteText(dir / "o" / "V_frame0000.obj", mesh);
   WriteText(dir / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "o/V_frame0000.obj"})"));
+  OpenToOthers(dir);
   fs::permissions(dir / "o", fs::perms(0333));
-  const HostRun run = RunHostChild({"run", (dir / "s.json").string(), "--out", (dir / "o").string()}, scratch.path,
-                                   [] {
-                                     alarm(60);
-                                     DropRoot();
-                                   });
+  const HostRun run = RunHostChild(
+      {"run", (dir / "s.json").string(), "--out", (dir / "o").string()}, scratch.path,
+      [&] {
+        alarm(60);
+        AsOrdinaryUserWithHostCopy(copy);
+      },
+      nullptr, host.string());
   fs::permissions(dir / "o", fs::perms(0755));
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("V_frame0000.obj, a file that the run writes, is the OBJ file of object \"P\""),
