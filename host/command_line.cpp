@@ -290,7 +290,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   std::snprintf(gib, sizeof gib, "%.1fG", static_cast<double>(DefaultMemoryLimit()) / (1 << 30));
   Text(run, "--memory-limit", v.memoryLimit, "SIZE",
        "the most memory the run may hold, in bytes with an optional K, M or G (powers of 1024); default: half the "
-       "physical memory, here " + FormatByteSize(DefaultMemoryLimit()) + " (about " + gib + ")");
+       "physical memory, and under ulimit -v at most half of what it leaves past 64M, here " +
+           FormatByteSize(DefaultMemoryLimit()) + " (about " + gib + ")");
   for (CLI::App* command : {start, describe, run}) command->footer("");
 
   // Every value must say something: an empty one is refused as a fault, not taken as "the default".

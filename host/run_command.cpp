@@ -1,7 +1,9 @@
 #include "run_command.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -113,7 +115,18 @@ Int32 DefaultHostVersion(const std::string& modulePath) {
 
 Int64 DefaultMemoryLimit() {
   const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? static_cast<Int64>(pages) * pageSize / 2 : Int64(4) << 30;
+  Int64 limit = pages > 0 && pageSize > 0 ? static_cast<Int64>(pages) * pageSize / 2 : Int64(4) << 30;
+  // Under an address-space limit (ulimit -v) the program's code and libraries take about 64 MiB of it, and what the
+  // budget does not count takes more: thread stacks and allocator arenas, blocks freed but kept by the allocator,
+  // the pictures' drawing. The run's budget is half of what the code leaves (a quarter of a limit too small for
+  // that), so that the budget, not the address space, runs out first.
+  rlimit space{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    const Int64 bytes = static_cast<Int64>(std::min<rlim_t>(space.rlim_cur, INT64_MAX));
+    const Int64 code = Int64(64) << 20;
+    limit = std::min(limit, bytes > 2 * code ? (bytes - code) / 2 : std::max<Int64>(bytes / 4, 1));
+  }
+  return limit;
 }
 
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {

@@ -1,10 +1,16 @@
 #include "c4d_raycollider.h"
 
+#include <dirent.h>
 #include <embree3/rtcore.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "c4d_general.h"
 #include "c4d_neighbor.h"
@@ -13,37 +19,103 @@
 
 namespace {
 
-// One Embree device for the whole process, made on first use (thread-safe) and released when the process ends.
+// What each worker thread of Embree's task system (TBB) takes: a stack of 4 MiB and, once it allocates, an
+// allocator arena of its own, for which the C library reserves 64 MiB of address space.
+constexpr size_t kWorkerStackBytes = size_t(4) << 20;
+constexpr unsigned long long kWorkerAddressSpace = kWorkerStackBytes + (size_t(64) << 20);
+
+// The threads of this process that the system counts; -1 when that cannot be read. A thread that has ended is
+// counted (against the process limit and the address space) until the system lets it go, a little after
+// pthread_join has returned.
+int CountedThreads() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
+  return count;
+}
+
+// How many workers an address-space limit leaves room for: they may take a quarter of what the process does not
+// use yet, the rest staying for the run's own memory. As many as asked for without a limit; none when the use
+// cannot be read.
+unsigned WorkersTheAddressSpaceAllows(unsigned wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  unsigned long long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  const bool read = statm && std::fscanf(statm, "%llu", &pages) == 1;
+  if (statm) std::fclose(statm);
+  const unsigned long long used = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+  if (!read || used >= limit.rlim_cur) return 0;
+  return static_cast<unsigned>(std::min<unsigned long long>(wanted, (limit.rlim_cur - used) / 4 / kWorkerAddressSpace));
+}
+
+void* WaitAtGate(void* gate) {
+  pthread_mutex_lock(static_cast<pthread_mutex_t*>(gate));
+  pthread_mutex_unlock(static_cast<pthread_mutex_t*>(gate));
+  return nullptr;
+}
+
+// How many worker threads beside this one can be had now, up to one for each further processor and as far as an
+// address-space limit leaves room: that many are started with a worker's stack and held at once, then ended, and
+// the system has let them go again before this answers. 0 when threads cannot be had (a process limit, too little
+// address space) or when that cannot be told.
+unsigned AvailableWorkerThreads() {
+  constexpr unsigned kMost = 255;
+  pthread_t threads[kMost];
+  const unsigned wanted =
+      WorkersTheAddressSpaceAllows(std::min(kMost, std::max(std::thread::hardware_concurrency(), 1u) - 1));
+  const int before = CountedThreads();
+  pthread_attr_t attributes;
+  if (wanted == 0 || before < 0 || pthread_attr_init(&attributes) != 0) return 0;
+  unsigned started = 0;
+  if (pthread_attr_setstacksize(&attributes, kWorkerStackBytes) == 0) {
+    pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&gate);
+    while (started < wanted && pthread_create(&threads[started], &attributes, WaitAtGate, &gate) == 0) ++started;
+    pthread_mutex_unlock(&gate);
+    for (unsigned i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+  }
+  pthread_attr_destroy(&attributes);
+  for (int i = 0; i < 1000 && CountedThreads() > before; ++i) usleep(1000);
+  return CountedThreads() == before ? started : 0;
+}
+
+// One Embree device for the whole process, made on first use (thread-safe) and kept to the end of the process.
 // Null when Embree cannot run here; the colliders then build their own compact hierarchy.
+// Embree's task system starts its worker threads from inside its workers, where a thread that cannot be started
+// ends the program. So the device gets only the workers that can be had when it is made, and starts them then:
+// no later build asks for a thread, however much memory the run holds by then. Without workers the device builds
+// on the calling thread alone. It is never released, as releasing it lifts its limit on threads and the task
+// system would start more on the way out. It keeps no tessellation cache, which only subdivision surfaces use and
+// which would take 128 MiB of address space.
 RTCDevice SharedDevice() {
-  struct Holder {
-    RTCDevice device = NewDevice();
-    static RTCDevice NewDevice() {
-      RTCDevice d = rtcNewDevice("verbose=0");
-      // The device's memory counts against the host's memory budget; past its limit a build fails and the
-      // collider builds its compact hierarchy instead.
-      if (d)
-        rtcSetDeviceMemoryMonitorFunction(
-            d,
-            [](void*, ssize_t bytes, bool post) -> bool {
-              if (bytes <= 0) {
-                ReturnMemory(-static_cast<Int64>(bytes));
-                return true;
-              }
-              if (!post) return ChargeMemory(static_cast<Int64>(bytes));
-              // Already taken: counted, and the operation cancelled when it went past the limit.
-              ForceChargeMemory(static_cast<Int64>(bytes));
-              return GetMemoryLimit() == 0 || GetMemoryInUse() <= GetMemoryLimit();
-            },
-            nullptr);
-      return d;
-    }
-    ~Holder() {
-      if (device) rtcReleaseDevice(device);
-    }
-  };
-  static Holder holder;
-  return holder.device;
+  static const RTCDevice device = [] {
+    const unsigned workers = AvailableWorkerThreads();
+    char config[96];
+    std::snprintf(config, sizeof config, "verbose=0,tessellation_cache_size=0,threads=%u,start_threads=%d",
+                  workers + 1, workers > 0 ? 1 : 0);
+    RTCDevice d = rtcNewDevice(config);
+    // The device's memory counts against the host's memory budget; past its limit a build fails and the
+    // collider builds its compact hierarchy instead.
+    if (d)
+      rtcSetDeviceMemoryMonitorFunction(
+          d,
+          [](void*, ssize_t bytes, bool post) -> bool {
+            if (bytes <= 0) {
+              ReturnMemory(-static_cast<Int64>(bytes));
+              return true;
+            }
+            if (!post) return ChargeMemory(static_cast<Int64>(bytes));
+            // Already taken: counted, and the operation cancelled when it went past the limit.
+            ForceChargeMemory(static_cast<Int64>(bytes));
+            return GetMemoryLimit() == 0 || GetMemoryInUse() <= GetMemoryLimit();
+          },
+          nullptr);
+    return d;
+  }();
+  return device;
 }
 
 // Enlargement of every box of the hierarchy, in frame units (the frame's diagonal is 1). Far larger than the

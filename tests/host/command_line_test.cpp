@@ -150,7 +150,8 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       "Usage: vantorel-host run", "SCENE", "--module FILE", moduleDefault, "--host-version N",
       hostVersionDefault, "--frames A:B", "default: the document's range", "--json FILE|-", "--out DIR",
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
-      "default: half the physical memory, here " + FormatByteSize(DefaultMemoryLimit())};
+      "default: half the physical memory, and under ulimit -v at most half of what it leaves past 64M, here " +
+          FormatByteSize(DefaultMemoryLimit())};
   const Case cases[] = {
       {{"-h"}, program},
       {{"--help"}, program},

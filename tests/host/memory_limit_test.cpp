@@ -1,6 +1,9 @@
 // The memory limit of a run: one byte budget that the host's allocator, the program's operator new (shared by the
-// modules) and Embree charge; past it allocations fail as when memory runs out, and the run ends in order.
+// modules) and Embree charge; past it allocations fail as when memory runs out, and the run ends in order. So does
+// a run under the system's limits on address space and processes, which take memory and threads away.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -115,6 +118,164 @@ TEST(MemoryLimitTest, EveryLimitEndsTheRunInOrder) {
     }
     fs::remove_all(dir.path / "out");
     fs::remove(dir.path / "out.json");
+  }
+}
+
+// AddressSanitizer reserves terabytes of address space, so its build cannot run under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
+// A run under a limit of the system ended by itself and in order: status 0, its JSON whole and its pictures there;
+// or status 1, one line saying that memory ran out, and no JSON. Either way no temporary file is left.
+void ExpectEndedInOrder(const HostRun& run, const fs::path& out) {
+  ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
+  if (fs::exists(out)) {
+    for (const std::string& name : Entries(out)) EXPECT_NE(name[0], '.') << name;
+  }
+  if (run.status == 0) {
+    EXPECT_NO_THROW(nlohmann::json::parse(ReadText(out / "o.json")));
+    EXPECT_TRUE(fs::exists(out / "frame0000_perspective.png"));
+    return;
+  }
+  EXPECT_FALSE(fs::exists(out / "o.json"));
+  const std::string message = "out of memory: the run reached its memory limit";
+  const size_t at = run.err.find(message);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find(message, at + 1), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
+}
+
+// The memory limit that a run's messages name (the limit reached, or the one whose reach ended the run), in bytes;
+// 0 when they name none.
+Int64 NamedLimit(const std::string& err) {
+  const std::string key = "memory limit of ";
+  const size_t at = err.find(key);
+  if (at == std::string::npos) return 0;
+  std::istringstream in(err.substr(at + key.size()));
+  Int64 count = 0;
+  std::string unit;
+  in >> count >> unit;
+  return unit == "GiB" ? count << 30 : unit == "MiB" ? count << 20 : count;
+}
+
+// The frames of the JSON that a run wrote.
+nlohmann::json Frames(const fs::path& json) {
+  const nlohmann::json j = nlohmann::json::parse(ReadText(json), nullptr, false);
+  return j.is_object() && j.contains("frames") ? j["frames"] : nlohmann::json();
+}
+
+// The frames of a run of the scene without limits.
+nlohmann::json FramesWithoutLimits(const fs::path& dir, const fs::path& scene) {
+  const HostRun run = RunHostChild({"run", scene.string(), "--json", (dir / "free.json").string()}, dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return Frames(dir / "free.json");
+}
+
+// Under an address-space limit (ulimit -v) the ray collider's Embree gets only the threads that can be had, and the
+// default memory limit leaves room for what the budget does not count: a scene that fits runs whole, with the
+// paths it has without limits, and a path that would fill any memory is cut where the budget, not the address
+// space, runs out, so that the run says so.
+TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  TempDir dir("memory_address_space");
+  const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json";
+  WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
+  WriteText(endless, EndlessPath());
+  const nlohmann::json whole = FramesWithoutLimits(dir.path, sphere);
+  ASSERT_TRUE(whole.is_array());
+  struct Case {
+    const fs::path& scene;
+    rlim_t kib;  // the address-space limit
+    bool whole;  // the run gives what it gives without limits
+  };
+  // From little more than the run needs, through limits at which Embree's threads could not all be started or
+  // left no room for the run's memory, to one that leaves room for everything.
+  const Case cases[] = {{sphere, 150000, true},   {sphere, 190000, true},  {sphere, 220000, true},
+                        {sphere, 230000, true},   {sphere, 280000, true},  {sphere, 1000000, true},
+                        {endless, 100000, false}, {endless, 180000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib));
+    const fs::path out = dir.path / "out";
+    const HostRun run = RunHostChild(
+        {"run", c.scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, dir.path, [&] {
+          alarm(120);  // a guard against a run that hangs
+          const rlimit limit{c.kib * 1024, c.kib * 1024};
+          if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        });
+    ExpectEndedInOrder(run, out);
+    if (c.whole) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
+    } else {
+      const Int64 named = NamedLimit(run.err);
+      EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
+      EXPECT_LT(named, static_cast<Int64>(c.kib * 1024)) << run.err;
+    }
+    fs::remove_all(out);
+  }
+}
+
+// A user id of no account, so that no other process (of another test) counts against its process limit.
+constexpr uid_t kLoneUser = 64997;
+
+// In a child process: the host copied into the folder (CopyHostInto) runs as the lone user with at most the
+// given number of processes and threads for that user: one leaves the program no thread beside its own.
+void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
+#if defined(__SANITIZE_ADDRESS__)
+  // LeakSanitizer looks for leaks at the end from a task of its own, for which the limit leaves no room; the other
+  // tests look for the run's leaks.
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string asan =
+      (options != nullptr && *options != '\0' ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+  if (setenv("ASAN_OPTIONS", asan.c_str(), 1) != 0) _exit(127);
+#endif
+  const rlimit limit{threads, threads};
+  if (setenv("LD_LIBRARY_PATH", (copy / "lib").c_str(), 1) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0 ||
+      setgroups(0, nullptr) != 0 || setgid(kLoneUser) != 0 || setuid(kLoneUser) != 0)
+    _exit(127);
+}
+
+// Whether a child process can become the lone user (root, and a system that lets it change users).
+bool CanBecomeLoneUser() {
+  if (geteuid() != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) _exit(setgroups(0, nullptr) == 0 && setgid(kLoneUser) == 0 && setuid(kLoneUser) == 0 ? 0 : 1);
+  int status = 1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Threads that cannot be had (a process limit, as an ordinary user's ulimit -u or a container's gives) end
+// nothing: Embree builds with the threads there are, and the paths are those of a run without limits. The limit
+// holds from the start, so the outcome does not hang on when a thread is asked for.
+TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
+  if (!CanBecomeLoneUser()) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  SharedTempDir scratch("memory_processes");
+  if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
+  const fs::path copy = scratch.path / "copy";
+  const fs::path host = CopyHostInto(copy);
+  const fs::path scene = scratch.path / "sphere.json", out = scratch.path / "out";
+  WriteText(scene, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
+  OpenToOthers(scratch.path);
+  const nlohmann::json whole = FramesWithoutLimits(scratch.path, scene);
+  ASSERT_TRUE(whole.is_array());
+  for (const rlim_t threads : {1, 2, 4}) {
+    SCOPED_TRACE("ulimit -u " + std::to_string(threads));
+    fs::create_directory(out);
+    ASSERT_EQ(chown(out.c_str(), kLoneUser, kLoneUser), 0);
+    const HostRun run = RunHostChild(
+        {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, scratch.path,
+        [&] {
+          alarm(120);
+          AsLoneUserWithThreads(copy, threads);
+        },
+        nullptr, host.string());
+    ExpectEndedInOrder(run, out);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
+    fs::remove_all(out);
   }
 }
 
