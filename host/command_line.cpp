@@ -179,27 +179,27 @@ int Run(const Values& v, RunOptions& options, std::ostream& err) {
   return -1;
 }
 
-// Values written after "=": CLI11 would read "--hide-in-menu=off" (or "=", "=2") as a value for the switch, which
-// the host's preference cannot hold, and "--json=" with nothing after "=" as "--json" taking the next argument as
-// its value. Both are faults of their own.
+// Values written after "=": CLI11 would read "--hide-in-menu=off" (or "=", "=2") as a value for a switch, which
+// cannot hold one, and "--json=" with nothing after "=" as "--json" taking the next argument as its value. Both are
+// faults of their own.
 int RefuseWrittenValues(int argc, const char* const* argv, const CLI::App& command, std::ostream& err) {
-  const std::string flag = "--hide-in-menu";
-  int faulty = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     if (arg == "-h" || arg == "--help") return -1;  // help wins over everything else on the line
-    if (faulty != 0) continue;
-    if (command.get_name() == "start" && arg.compare(0, flag.size() + 1, flag + "=") == 0) faulty = i;
-    if (arg.size() > 3 && arg.compare(0, 2, "--") == 0 && arg.back() == '=') {
-      const CLI::Option* option = command.get_option_no_throw(arg.substr(0, arg.size() - 1));
-      if (option && option->get_type_size() != 0) faulty = i;
-    }
   }
-  if (faulty == 0) return -1;
-  const std::string arg = argv[faulty];
-  if (arg.compare(0, flag.size(), flag) == 0) return Refuse(err, flag + " takes no value, got " + Shown(arg));
-  return Refuse(err, arg.substr(0, arg.size() - 1) + " needs a value");
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    const size_t eq = arg.find('=');
+    if (arg.compare(0, 2, "--") != 0 || eq == std::string::npos) continue;
+    const std::string name = arg.substr(0, eq);
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (!option) continue;
+    if (option->get_expected_max() == 0) return Refuse(err, name + " takes no value, got " + Shown(arg));
+    if (eq + 1 == arg.size()) return Refuse(err, name + " needs a value");
+  }
+  return -1;
 }
 
 // CLI11's messages for the faults that it finds, in the host's words where they differ.

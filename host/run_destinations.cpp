@@ -64,13 +64,11 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   const std::string json = "--json " + PathForMessage(jsonPath_) + ": ";
   const bool hasOut = !outPath_.empty();
   std::string dir, error;
+  // The JSON's path as a folder's: the --out folder however either is spelt, made yet or not.
+  DestinationFolder named;
+  if (hasOut && named.Find(jsonPath_, error) && named.Same(out_)) return json + "is the --out directory";
   SplitPath(jsonPath_, dir, jsonName_);
-  if (jsonName_.empty() || jsonName_ == "." || jsonName_ == "..") {
-    // A folder's name: it can only be a folder.
-    DestinationFolder named;
-    const bool isOut = hasOut && named.Find(jsonPath_, error) && named.Same(out_);
-    return json + (isOut ? "is the --out directory" : "is a directory");
-  }
+  if (jsonName_.empty() || jsonName_ == "." || jsonName_ == "..") return json + "is a directory";
   DestinationFolder folder;
   const std::string shownDir = PathForMessage(dir.empty() ? "." : dir);
   if (!folder.Find(dir, error)) {
@@ -86,20 +84,16 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
     return "";
   }
   if (!jsonFolder_.Share(folder.Held())) return json + "cannot open its directory: " + Reason(errno);
-  // The JSON's name may be where the run is to make the --out folder, or a folder above it.
+  // The JSON's name may be a folder that the run makes above the --out folder.
   if (hasOut && !out_.Exists() && jsonFolder_.Same(out_.Held()) && jsonName_ == out_.Missing().front())
-    return json + (out_.Missing().size() == 1 ? "is the --out directory" : "is a directory");
+    return json + "is a directory";
   const bool intoOut = hasOut && out_.Exists() && jsonFolder_.Same(out_.Held());
   if (intoOut && outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
   NameState at;
   if (!LookAt(jsonFolder_, jsonName_, at)) return json + Reason(errno);
   if (!at.exists) return "";
   if (at.targetExists) {
-    if (S_ISDIR(at.target.st_mode)) {
-      struct stat out {};
-      const bool isOut = hasOut && out_.Exists() && fstat(out_.Held().Fd(), &out) == 0 && SameFile(out, at.target);
-      return json + (isOut ? "is the --out directory" : "is a directory");
-    }
+    if (S_ISDIR(at.target.st_mode)) return json + "is a directory";
     if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
     if (const char* stream = StandardStream(at.target))
       return json + "is the program's " + stream + " (standard output is --json -)";
@@ -111,8 +105,7 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
 
 // A name that the run writes into --out that is already there as a folder, a device, a FIFO or a socket, as one of
 // the run's inputs (or a link to one), as a mount point, or as the file that standard output goes into under
-// --json -. Each name is
-// looked at by itself: the folder need not be listed (a folder may be written but not read).
+// --json -. Each name is looked at by itself: the folder need not be listed (a folder may be written but not read).
 std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames& outNames) {
   if (outPath_.empty() || !out_.Exists()) return "";
   struct stat standardOutput {};

@@ -95,20 +95,23 @@ inline void WaitForFile(const std::filesystem::path& path) {
   for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i) usleep(10000);
 }
 
-// In a child process: the program that follows runs as an ordinary user (nobody), so that permissions hold for
-// it. Nothing changes when the tests do not run as root.
-inline void DropRoot() {
+// The ordinary user that the tests run programs as: nobody.
+constexpr uid_t kNobody = 65534;
+
+// In a child process: the program that follows runs as an ordinary user (nobody, or the user given), so that
+// permissions hold for it. Nothing changes when the tests do not run as root.
+inline void DropRoot(uid_t user = kNobody) {
   if (geteuid() != 0) return;
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+  if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(127);
 }
 
 // Whether a child process can become that ordinary user: always when the tests do not run as root; not where root
 // may not change its user (a container without that right, or without that user).
-inline bool CanDropRoot() {
+inline bool CanDropRoot(uid_t user = kNobody) {
   if (geteuid() != 0) return true;
   const pid_t child = fork();
   if (child == 0) {
-    DropRoot();
+    DropRoot(user);
     _exit(0);
   }
   int status = 1;
@@ -182,14 +185,14 @@ inline std::filesystem::path CopyHostInto(const std::filesystem::path& dir) {
 }
 
 // In a child process: the host copied into the folder (CopyHostInto) takes the SDK runtime beside it, not the one
-// in the build that its run path names, and runs as the ordinary user (DropRoot) with the folder as its working
-// folder.
-inline void AsOrdinaryUserWithHostCopy(const std::filesystem::path& dir) {
+// in the build that its run path names, and runs as the ordinary user (DropRoot: nobody, or the user given) with
+// the folder as its working folder.
+inline void AsOrdinaryUserWithHostCopy(const std::filesystem::path& dir, uid_t user = kNobody) {
   std::string libraries = (dir / "lib").string();
   if (const char* more = getenv("LD_LIBRARY_PATH"); more != nullptr && *more != '\0')
     libraries += ":" + std::string(more);
   if (setenv("LD_LIBRARY_PATH", libraries.c_str(), 1) != 0 || chdir(dir.c_str()) != 0) _exit(127);
-  DropRoot();
+  DropRoot(user);
 }
 
 // In a child process: mounts that the child makes from now on are its own and go with it. False when the system

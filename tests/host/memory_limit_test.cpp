@@ -233,25 +233,15 @@ void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
   if (setenv("ASAN_OPTIONS", asan.c_str(), 1) != 0) _exit(127);
 #endif
   const rlimit limit{threads, threads};
-  if (setenv("LD_LIBRARY_PATH", (copy / "lib").c_str(), 1) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0 ||
-      setgroups(0, nullptr) != 0 || setgid(kLoneUser) != 0 || setuid(kLoneUser) != 0)
-    _exit(127);
-}
-
-// Whether a child process can become the lone user (root, and a system that lets it change users).
-bool CanBecomeLoneUser() {
-  if (geteuid() != 0) return false;
-  const pid_t child = fork();
-  if (child == 0) _exit(setgroups(0, nullptr) == 0 && setgid(kLoneUser) == 0 && setuid(kLoneUser) == 0 ? 0 : 1);
-  int status = 1;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(127);
+  AsOrdinaryUserWithHostCopy(copy, kLoneUser);
 }
 
 // Threads that cannot be had (a process limit, as an ordinary user's ulimit -u or a container's gives) end
 // nothing: Embree builds with the threads there are, and the paths are those of a run without limits. The limit
 // holds from the start, so the outcome does not hang on when a thread is asked for.
 TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
-  if (!CanBecomeLoneUser()) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  if (geteuid() != 0 || !CanDropRoot(kLoneUser)) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
   SharedTempDir scratch("memory_processes");
   if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
   const fs::path copy = scratch.path / "copy";
