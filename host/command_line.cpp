@@ -186,11 +186,6 @@ int RefuseWrittenValues(int argc, const char* const* argv, const CLI::App& comma
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
-    if (arg == "-h" || arg == "--help") return -1;  // help wins over everything else on the line
-  }
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") break;
     const size_t eq = arg.find('=');
     if (arg.compare(0, 2, "--") != 0 || eq == std::string::npos) continue;
     const std::string name = arg.substr(0, eq);
@@ -226,6 +221,19 @@ int RefuseParse(const CLI::ParseError& e, CLI::App& command, std::ostream& err) 
   return Refuse(err, command.get_name() + ": " + Excerpt(e.what(), 3 * kMessageExcerpt));
 }
 
+int CommandHelp(const char* program, const char* command, CommandLine& line, std::ostream& out, std::ostream& err);
+
+// Whether the command's arguments ask for help: "-h" or "--help" anywhere before "--", even where it would be read
+// as an option's value ("--json= --help"): help wins over everything else on the line.
+bool AsksForHelp(int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "--help") return true;
+  }
+  return false;
+}
+
 // "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does.
 int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
   if (argc == 2) {
@@ -236,7 +244,12 @@ int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out
   if (!IsCommand(command))
     return Refuse(err, "help: unknown command " + Shown(command) + " (the commands are " + kCommands + ")");
   if (argc > 3) return Refuse(err, "help takes one command, also got " + Shown(argv[3]));
-  const char* const asked[] = {argv[0], argv[2], "--help"};
+  return CommandHelp(argv[0], argv[2], line, out, err);
+}
+
+// The help of one command, as "COMMAND --help" alone prints it.
+int CommandHelp(const char* program, const char* command, CommandLine& line, std::ostream& out, std::ostream& err) {
+  const char* const asked[] = {program, command, "--help"};
   return ParseCommandLine(3, asked, line, out, err);
 }
 }  // namespace
@@ -250,6 +263,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   if (!IsCommand(first) && first != "-h" && first != "--help")
     return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
                            "; vantorel-host --help shows their options)");
+  if (IsCommand(first) && argc > 3 && AsksForHelp(argc, argv)) return CommandHelp(argv[0], argv[1], line, out, err);
 
   Values v;
   CLI::App app("The stand-in host: starts module files, describes their generator and runs scenes.",

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <set>
 
 #include "file_kind.h"
 #include "message_text.h"
@@ -239,14 +241,31 @@ int OutputFileBuf::sync() { return Drain() ? 0 : -1; }
 
 void InputFiles::Add(const std::string& path, const std::string& what) {
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) entries_.push_back({st, what});
-  if (lstat(path.c_str(), &st) == 0) entries_.push_back({st, what});
+  if (stat(path.c_str(), &st) == 0) entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
+  if (lstat(path.c_str(), &st) == 0) entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
+}
+
+void InputFiles::AddFolder(const std::string& path, const std::string& what) {
+  namespace fs = std::filesystem;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  std::set<std::pair<dev_t, ino_t>> folders{{st.st_dev, st.st_ino}};
+  std::error_code ec;
+  constexpr auto kWalk = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(path, kWalk, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().string();
+    // A link back to a folder above is walked once.
+    if (stat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (!folders.emplace(st.st_dev, st.st_ino).second) it.disable_recursion_pending();
+      continue;
+    }
+    Add(entry, what);
+  }
 }
 
 std::string InputFiles::Find(const struct stat& st) const {
-  for (const Entry& e : entries_)
-    if (SameFile(e.st, st)) return e.what;
-  return "";
+  const auto it = entries_.find({st.st_dev, st.st_ino});
+  return it != entries_.end() ? it->second : "";
 }
 
 std::string InputFiles::Find(const NameState& at) const {

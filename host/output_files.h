@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <streambuf>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,9 @@ class InputFiles {
  public:
   // Adds a file the run reads, described for messages ("the scene file", "the module file"...).
   void Add(const std::string& path, const std::string& what);
+  // Adds every file in a folder the run reads from and in the folders below it, links followed (each folder
+  // once); nothing when the path is no folder.
+  void AddFolder(const std::string& path, const std::string& what);
   // What a name in a folder is among the inputs: the name itself (a link) or what it leads to; empty when it is
   // none of them or nothing has the name.
   std::string Find(const NameState& at) const;
@@ -94,11 +98,8 @@ class InputFiles {
 
  private:
   std::string Find(const struct stat& st) const;
-  struct Entry {
-    struct stat st;
-    std::string what;
-  };
-  std::vector<Entry> entries_;
+  // What each file is, by device and inode; the first description given stays.
+  std::map<std::pair<dev_t, ino_t>, std::string> entries_;
 };
 
 // Standard output, standard input and standard error that are closed get /dev/null, so that no file the run opens

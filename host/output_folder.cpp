@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "file_kind.h"
@@ -95,8 +96,18 @@ bool DestinationFolder::Find(const std::string& path, std::string& error) {
   for (size_t i = 0; i < parts.size(); ++i) {
     if (!missing_.empty()) {
       // Below a folder still to be made: its "." is itself, its ".." the folder it is made in.
-      if (parts[i] == "..") missing_.pop_back();
-      else if (parts[i] != ".") missing_.push_back(parts[i]);
+      if (parts[i] == "..") {
+        missing_.pop_back();
+      } else if (parts[i] != ".") {
+        // A name that the file system would not take is found now, before any folder above it is made.
+        if (parts[i].size() > held_.NameMax()) {
+          const bool last = i + 1 == parts.size();
+          error = (last ? "" : "the directory name " + QuoteForMessage(parts[i]) + ": ") + Reason(ENAMETOOLONG);
+          errno = ENAMETOOLONG;
+          return false;
+        }
+        missing_.push_back(parts[i]);
+      }
       continue;
     }
     const std::string shown = held_.PathOf(parts[i]);
@@ -122,6 +133,11 @@ bool DestinationFolder::Find(const std::string& path, std::string& error) {
   }
   if (missing_.empty()) held_.path_ = path;
   return true;
+}
+
+bool DestinationFolder::Below(const DestinationFolder& other) const {
+  return !other.missing_.empty() && missing_.size() > other.missing_.size() && held_.Same(other.held_) &&
+         std::equal(other.missing_.begin(), other.missing_.end(), missing_.begin());
 }
 
 bool DestinationFolder::Make(std::string& error) {

@@ -61,6 +61,9 @@ class DestinationFolder {
   const std::vector<std::string>& Missing() const { return missing_; }
   // Whether both name one folder: the same existing folder with the same folders to be made below it.
   bool Same(const DestinationFolder& other) const { return held_.Same(other.held_) && missing_ == other.missing_; }
+  // Whether this folder is still to be made below other, which is still to be made itself: making this makes
+  // other on the way (the same existing folder, and other's folders to be made the first of this one's).
+  bool Below(const DestinationFolder& other) const;
   // Makes the missing folders and opens each; false with the reason (and errno) when one cannot be made.
   bool Make(std::string& error);
 

@@ -199,6 +199,8 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     inputs.Add(options.scene, "the scene file");
     ObjInputs(scene.objects, inputs);
     inputs.Add(modulePath, "the module file");
+    // The module reads its icons and descriptions from the resource folder beside it.
+    inputs.AddFolder((fs::path(modulePath).parent_path() / "res").string(), "a resource file of the module");
     const OutNames outNames(stems.Stems(), first, last, ViewName(view));
     if (const std::string fault = destinations.Find(options, inputs, outNames); !fault.empty()) {
       err << me << fault << "\n";

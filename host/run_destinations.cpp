@@ -66,7 +66,11 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   std::string dir, error;
   // The JSON's path as a folder's: the --out folder however either is spelt, made yet or not.
   DestinationFolder named;
-  if (hasOut && named.Find(jsonPath_, error) && named.Same(out_)) return json + "is the --out directory";
+  if (hasOut && named.Find(jsonPath_, error)) {
+    if (named.Same(out_)) return json + "is the --out directory";
+    // A folder that the run makes on the way to the --out folder.
+    if (out_.Below(named)) return json + "is a directory";
+  }
   SplitPath(jsonPath_, dir, jsonName_);
   if (jsonName_.empty() || jsonName_ == "." || jsonName_ == "..") return json + "is a directory";
   DestinationFolder folder;
@@ -84,9 +88,6 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
     return "";
   }
   if (!jsonFolder_.Share(folder.Held())) return json + "cannot open its directory: " + Reason(errno);
-  // The JSON's name may be a folder that the run makes above the --out folder.
-  if (hasOut && !out_.Exists() && jsonFolder_.Same(out_.Held()) && jsonName_ == out_.Missing().front())
-    return json + "is a directory";
   const bool intoOut = hasOut && out_.Exists() && jsonFolder_.Same(out_.Held());
   if (intoOut && outNames.Contains(jsonName_)) return json + "is a file that the run writes into the --out directory";
   NameState at;
@@ -104,8 +105,8 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
 }
 
 // A name that the run writes into --out that is already there as a folder, a device, a FIFO or a socket, as one of
-// the run's inputs (or a link to one), as a mount point, or as the file that standard output goes into under
-// --json -. Each name is looked at by itself: the folder need not be listed (a folder may be written but not read).
+// the run's inputs (or a link to one), as a mount point, or as a file that one of the program's standard streams
+// goes into. Each name is looked at by itself: the folder need not be listed (a folder may be written but not read).
 std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames& outNames) {
   if (outPath_.empty() || !out_.Exists()) return "";
   struct stat standardOutput {};
@@ -131,6 +132,9 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
     else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
       fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +
               ", a file that the run writes into --out";
+    // Renaming a picture onto the file that standard error goes into would lose what it held and what the run says.
+    else if (const char* stream = at.targetExists ? StandardStream(at.target) : nullptr)
+      fault = shown(name) + writes + "the program's " + stream;
     return fault.empty();
   });
   return fault;

@@ -167,14 +167,21 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       {{"run", "--help"}, run},
       // Help wins over everything else on the line, and nothing runs.
       {{"run", (dir.path / "scene.json").string(), "--out", (dir.path / "out").string(), "--help"}, run},
+      // Also where an empty value written with "=" stands before it: help is never taken for a value.
+      {{"run", "scene.json", "--json=", "--help"}, run},
+      {{"run", "scene.json", "--out=", "-h"}, run},
+      {{"start", "--module=", "--help"}, start},
+      {{"describe", "--host-version=", "-h"}, describe},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
-    const HostRun result = RunHost(c.args, dir.path);
+    std::string line;
+    for (const std::string& a : c.args) line += " " + a;
+    SCOPED_TRACE(line);
+    const HostRun result = RunHost(c.args, dir.path, "cd '" + dir.path.string() + "' && ");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(result.err.empty()) << result.err;
     for (const std::string& s : c.shown) EXPECT_NE(result.out.find(s), std::string::npos) << s << "\n" << result.out;
-    EXPECT_FALSE(fs::exists(dir.path / "out"));
+    for (const char* made : {"out", "--help", "-h"}) EXPECT_FALSE(fs::exists(dir.path / made)) << made;
   }
 }
 

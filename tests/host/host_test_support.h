@@ -216,6 +216,13 @@ inline void OutTo(const std::string& path, int flags = 0) {
   close(fd);
 }
 
+// In a child process: standard error appended to the file.
+inline void ErrTo(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+  if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+  close(fd);
+}
+
 // In a child process: files of the program may not grow past the size. SIGXFSZ keeps its default action, which
 // ends a program that writes past the limit: the program itself has to make it a failed write.
 inline void LimitFileSize(rlim_t bytes) {

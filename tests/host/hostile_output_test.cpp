@@ -80,7 +80,7 @@ std::function<void(const fs::path&, pid_t)> SignalAfterFirstFile(int signal) {
 void ExpectCase(const Case& c, const fs::path& dir, const Snapshot& before, const HostRun& run) {
   EXPECT_EQ(run.status, c.status) << run.err.substr(0, 2000);
   if (!c.message.empty()) {
-    EXPECT_NE(run.err.find(InDir(c.message, dir)), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_NE(run.err.find(InDir(c.message, dir)), std::string::npos) << InDir(c.message, dir) << "\n" << run.err.substr(0, 2000);
   }
   std::istringstream lines(run.err);
   for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 400u) << line.substr(0, 400);
@@ -126,6 +126,13 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
   std::string longPath = std::string(200, 'p');  // over PATH_MAX in all, each name of it within NAME_MAX
   while (longPath.size() < 5000) longPath += "/" + std::string(200, 'p');
   const std::string lineBreaks = "x\nv 1 2 3\nl 1 2\x1b[31m";
+  // A copy of the module with its resource folder, in m/.
+  const std::string moduleName = fs::path(module).filename().string();
+  auto copyModule = [module](const fs::path& d) {
+    fs::create_directory(d / "m");
+    fs::copy_file(module, d / "m" / fs::path(module).filename());
+    fs::copy(fs::path(module).parent_path() / "res", d / "m" / "res", fs::copy_options::recursive);
+  };
   auto noFrameRan = [](const fs::path&, const HostRun& run) {
     EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err.substr(0, 2000);
   };
@@ -377,6 +384,77 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
       {"a JSON path longer than the system takes, of names that each fit",
        sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/" + longPath + "/r.json"},
        2, "/r.json: File name too long", {}},
+      // The module's resource folder is read by the module: every file in it is an input.
+      {"the JSON onto an icon of the module",
+       then(sceneOf(0, {"V"}), copyModule),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/res/Icons/Vantorel_Icon64x.png"},
+       2, "Vantorel_Icon64x.png: is a resource file of the module, which the run only reads", {}},
+      {"the JSON onto the module's description, through a link and \"..\"",
+       then(sceneOf(0, {"V"}),
+            then(copyModule, [](const fs::path& d) { fs::create_directory_symlink(d / "m" / "res" / "Icons", d / "i"); })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/i/../description/OQPXVantorel.res"},
+       2, "OQPXVantorel.res: is a resource file of the module, which the run only reads", {}},
+      {"a picture onto a resource file of the module",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::copy_file(d / "m" / "res" / "Icons" / "Randomize32.png",
+                                 d / "m" / "res" / "Icons" / "frame0000_perspective.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/m/res/Icons"},
+       2, "frame0000_perspective.png, a file that the run writes, is a resource file of the module", {}},
+      // Standard error in a file that the run writes: renaming onto it would lose what it held and what the run
+      // says. The refusal goes into that file, after what it held.
+      {"standard error appended to a picture that the run writes",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              fs::create_directory(d / "o");
+              WriteText(d / "o" / "frame0000_perspective.svg", "an earlier log\n");
+            }),
+       {"run", "DIR/s.json", "--out", "DIR/o"},
+       2, "", {"o/frame0000_perspective.svg"},
+       [](const fs::path& d) { ErrTo((d / "o" / "frame0000_perspective.svg").string()); }, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         const std::string log = ReadText(d / "o" / "frame0000_perspective.svg");
+         EXPECT_EQ(log.rfind("an earlier log\n", 0), 0u) << log;
+         EXPECT_NE(log.find("frame0000_perspective.svg, a file that the run writes, is the program's standard error"),
+                   std::string::npos)
+             << log;
+         EXPECT_EQ(fs::directory_iterator(d / "o")->path().filename(), "frame0000_perspective.svg");
+       }},
+      {"standard error into an OBJ file of a later frame, --out through a folder that is missing",
+       then(sceneOf(2, {"V"}),
+            [](const fs::path& d) {
+              fs::create_directory(d / "o");
+              WriteText(d / "o" / "V_frame0002.obj", "");
+            }),
+       {"run", "DIR/s.json", "--out", "DIR/n/../o", "--json", "DIR/r.json"},
+       2, "", {"o/V_frame0002.obj"},
+       [](const fs::path& d) { ErrTo((d / "o" / "V_frame0002.obj").string()); }, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         const std::string log = ReadText(d / "o" / "V_frame0002.obj");
+         EXPECT_NE(log.find("V_frame0002.obj, a file that the run writes, is the program's standard error"),
+                   std::string::npos)
+             << log;
+         EXPECT_EQ(log.find("frame 0:"), std::string::npos) << log;
+       }},
+      // A JSON and an --out folder both still to be made are two folders, however alike their existing parts.
+      {"--out and the JSON's folder both missing",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/x/r.json"},
+       2, "r.json: the directory DIR/x/ does not exist", {}, nullptr, nullptr, noFrameRan},
+      {"the JSON onto a folder made on the way to --out",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/a/b", "--json", "DIR/a"},
+       2, "--json DIR/a: is a directory", {}, nullptr, nullptr, noFrameRan},
+      {"the JSON onto a folder made on the way to --out, two folders down",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/a/b/c", "--json", "DIR/a/b"},
+       2, "--json DIR/a/b: is a directory", {}, nullptr, nullptr, noFrameRan},
+      {"an --out folder name longer than the system takes, below a folder still to be made",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/new/" + std::string(256, 'a'), "--json", "DIR/r.json"},
+       2, ": File name too long", {}, nullptr, nullptr, noFrameRan},
+      {"a JSON folder name longer than the system takes, below the --out folder still to be made",
+       sceneOf(0, {"V"}),
+       {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/o/" + std::string(256, 'a') + "/r.json"},
+       2, ": File name too long", {}, nullptr, nullptr, noFrameRan},
       {"an --out path longer than the system takes, of names that each fit",
        sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/" + longPath, "--json", "DIR/r.json"},
        2, ": File name too long", {}},
