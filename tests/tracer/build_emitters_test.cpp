@@ -96,13 +96,15 @@ TEST_F(SingleEmitter, ZMinusTakesTheNegativeYAxisAsUp) {
 
 class MatrixEmitters : public GeneratorScene {
  protected:
-  // Clone i sits at (i, 2i, 0) with a rotation about Z; clones in disabled are switched off.
-  void FillClones(MatrixObject* matrix, Int32 count, std::initializer_list<Int32> disabled = {}) {
+  // Clone i sits at (i, 2i, 0) with a rotation about Z; clones in disabled are switched off, the others on, so
+  // that filling again switches clones back on.
+  void FillClones(MatrixObject* matrix, Int32 count, const std::vector<Int32>& disabled = {}) {
     MoData* data = matrix->GetCloneData();
     data->SetCount(count);
     for (Int32 i = 0; i < count; ++i) {
       data->GetMatrixArray()[i] = Placement(Vector(i, 2.0 * i, 0), Vector(0, 0, 0.1 * i));
       data->GetColorArray()[i] = Vector(0.1 * i, 0.5, 1.0 - 0.1 * i);
+      data->GetFlagArray()[i] = MOGENFLAG_CLONE_ON;
     }
     for (Int32 i : disabled) data->GetFlagArray()[i] = 0;
   }
@@ -133,49 +135,58 @@ TEST_F(MatrixEmitters, TenClonesWithThreeDisabledGiveSevenEmittersInCloneOrder) 
 
 TEST_F(MatrixEmitters, FromMatrixColoursEachExplodedSplineAsTheCloneItCameFrom) {
   // Paths come from the enabled clones only, so path j is not clone j once a clone before it is disabled.
+  struct Build {
+    std::vector<Int32> disabled;
+    std::vector<Int32> cloneOfSpline;  // the splines as the Null lists them: last path first
+  };
   struct Case {
     const char* what;
     Int32 clones;
-    std::initializer_list<Int32> disabled;
     Int32 traceOnly;
-    std::vector<Int32> cloneOfSpline;  // the splines as the Null lists them: last path first
+    std::vector<Build> builds;  // one after another by the same generator
   };
   const Case cases[] = {
-      {"the middle clone of three disabled", 3, {1}, -1, {2, 0}},
-      {"the first clone disabled", 3, {0}, -1, {2, 1}},
+      {"the middle clone of three disabled", 3, -1, {{{1}, {2, 0}}}},
+      {"the first clone disabled", 3, -1, {{{0}, {2, 1}}}},
       // Paths 0 and 1 stay empty and make no spline; path 2 comes from clone 3.
-      {"only the last path traced", 4, {1}, 2, {3}},
+      {"only the last path traced", 4, 2, {{{1}, {3}}}},
+      // The rebuild has as many emitters as the first build but from other clones: path 0 is now clone 1.
+      {"clone 1 back on and clone 0 off, rebuilt", 3, -1, {{{1}, {2, 0}}, {{0}, {2, 1}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Remake();
     MatrixObject* matrix = AddMatrixEmitter();
-    FillClones(matrix, c.clones, c.disabled);
     bc->SetBool(ExplodeSegments, true);
     bc->SetInt32(Colorize, 3);
     bc->SetInt32(TraceOnlyEmitter, c.traceOnly);
-    HierarchyHelp hh;
-    hh.SetDocument(doc);
-    BaseObject* group = gen->GetVirtualObjects(op, &hh);
-    ASSERT_NE(group, nullptr);
-    std::vector<const SplineObject*> splines;
-    for (const BaseObject* child = group->GetDown(); child; child = child->GetNext())
-      splines.push_back(dynamic_cast<const SplineObject*>(child));
-    ASSERT_EQ(splines.size(), c.cloneOfSpline.size());
-    MoData* data = matrix->GetCloneData();
-    for (size_t s = 0; s < splines.size(); ++s) {
-      const Int32 clone = c.cloneOfSpline[s];
-      SCOPED_TRACE(::testing::Message() << "spline " << s << ", from clone " << clone);
-      ASSERT_NE(splines[s], nullptr);
-      ASSERT_GT(splines[s]->GetPointCount(), 0);
-      // The spline starts at its clone, so it is the path of that clone.
-      ExpectVectorNear(Vector(clone, 2.0 * clone, 0), splines[s]->GetPointR()[0]);
-      ObjectColorProperties color;
-      splines[s]->GetColorProperties(&color);
-      EXPECT_EQ(color.usecolor, 2);
-      EXPECT_EQ(color.color, data->GetColorArray()[clone]);
+    for (size_t b = 0; b < c.builds.size(); ++b) {
+      const Build& build = c.builds[b];
+      SCOPED_TRACE(::testing::Message() << "build " << b);
+      FillClones(matrix, c.clones, build.disabled);
+      HierarchyHelp hh;
+      hh.SetDocument(doc);
+      BaseObject* group = gen->GetVirtualObjects(op, &hh);
+      ASSERT_NE(group, nullptr);
+      std::vector<const SplineObject*> splines;
+      for (const BaseObject* child = group->GetDown(); child; child = child->GetNext())
+        splines.push_back(dynamic_cast<const SplineObject*>(child));
+      ASSERT_EQ(splines.size(), build.cloneOfSpline.size());
+      MoData* data = matrix->GetCloneData();
+      for (size_t s = 0; s < splines.size(); ++s) {
+        const Int32 clone = build.cloneOfSpline[s];
+        SCOPED_TRACE(::testing::Message() << "spline " << s << ", from clone " << clone);
+        ASSERT_NE(splines[s], nullptr);
+        ASSERT_GT(splines[s]->GetPointCount(), 0);
+        // The spline starts at its clone, so it is the path of that clone.
+        ExpectVectorNear(Vector(clone, 2.0 * clone, 0), splines[s]->GetPointR()[0]);
+        ObjectColorProperties color;
+        splines[s]->GetColorProperties(&color);
+        EXPECT_EQ(color.usecolor, 2);
+        EXPECT_EQ(color.color, data->GetColorArray()[clone]);
+      }
+      BaseObject::Free(group);
     }
-    BaseObject::Free(group);
   }
 }
 
