@@ -330,6 +330,38 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   for (std::thread& t : workers) t.join();
 }
 
+// Memory that the system refuses while the run's own limit is far off (here a data limit, ulimit -d, which the
+// memory limit does not follow) ends the run with a line that says so, not one that names the run's limit.
+TEST(MemoryLimitTest, MemoryThatTheSystemRefusesIsNamedSo) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under a data limit";
+  TempDir dir("memory_refused");
+  WriteText(dir.path / "scene.json", EndlessPath());
+  int refused = 0;
+  for (const rlim_t kib : {8000, 16000}) {
+    SCOPED_TRACE("ulimit -d " + std::to_string(kib));
+    const fs::path out = dir.path / "out";
+    const HostRun run = RunHostChild(
+        {"run", (dir.path / "scene.json").string(), "--memory-limit", "8G", "--out", out.string(), "--json",
+         (out / "o.json").string()},
+        dir.path, [&] {
+          alarm(120);
+          const rlimit limit{kib * 1024, kib * 1024};
+          if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(126);
+        });
+    ExpectEndedInOrder(run, out);
+    EXPECT_EQ(run.err.find("memory limit of 8 GiB was reached"), std::string::npos) << run.err;
+    if (run.status == 1) {
+      ++refused;
+      EXPECT_NE(run.err.find("out of memory: the system refused memory (the run's memory limit of 8 GiB was not "
+                             "reached)\n"),
+                std::string::npos)
+          << run.err;
+    }
+    fs::remove_all(out);
+  }
+  EXPECT_GT(refused, 0) << "no run met the data limit";
+}
+
 // A scene nested as deep as scenes may be: nulls 498 deep, holding a generator whose room is the 500th level.
 std::string NestedScene() {
   const int depth = 498;
