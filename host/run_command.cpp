@@ -1,6 +1,5 @@
 #include "run_command.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -130,10 +129,11 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
     err << "vantorel-host: " << TooLittleAddressSpace(space, spaceInUse) << "\n";
     return kRunFailed;
   }
-  Int64 limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse);
+  Int64 limit =
+      options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse);
   if (limit > allowed) {
-    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than the address-space limit (ulimit -v) of "
-        << KibText(space) << " leaves; the run holds at most " << SizeText(allowed) << "\n";
+    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than the address-space limit (ulimit -v)"
+        << " of " << KibText(space) << " leaves; the run holds at most " << SizeText(allowed) << "\n";
     limit = allowed;
   }
   const Int64 limitBefore = GetMemoryLimit();
