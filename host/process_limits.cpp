@@ -13,8 +13,8 @@
 namespace {
 constexpr Int64 kMiB = Int64(1) << 20;
 
-// The stack of the deepest work measured (a scene of objects nested 500 deep, read, built and evaluated; the
-// pictures' text), twice over. The address checker's frames are several times larger.
+// The stack of the deepest work (a scene of objects nested 500 deep, read, built and evaluated; the pictures'
+// text), at least twice over: it was measured at 0.9 MiB, and at 5.5 MiB with the address checker's larger frames.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr Int64 kStackNeeded = 16 * kMiB;
 #else
