@@ -384,13 +384,15 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
   WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
   WriteText(nested, NestedScene());
+  // (A hard limit of 16 KiB ends the build with the address checker before the program begins: its start-up takes
+  // more.)
   struct Case {
     const fs::path& scene;
     rlim_t soft, hard;  // KiB; RLIM_INFINITY: the hard limit as it is
   };
   const Case cases[] = {{room, 16, RLIM_INFINITY},   {room, 32, RLIM_INFINITY},  {room, 80, RLIM_INFINITY},
                         {room, 200, RLIM_INFINITY},  {nested, 16, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
-                        {room, 16, 16},              {room, 80, 80},             {nested, 1000, 1000}};
+                        {room, 32, 32},              {room, 80, 80},             {nested, 1000, 1000}};
   for (const Case& c : cases) {
     const std::string hard = c.hard == RLIM_INFINITY ? "as it is" : std::to_string(c.hard);
     SCOPED_TRACE(c.scene.filename().string() + " under ulimit -s " + std::to_string(c.soft) + ", hard " + hard);
