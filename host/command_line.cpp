@@ -171,7 +171,6 @@ int Run(const Values& v, RunOptions& options, std::ostream& err) {
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view))
     return Refuse(err, "--view " + Shown(options.view) + ": expected front, top, side or perspective");
-  options.memoryLimit = DefaultMemoryLimit();
   if (!v.memoryLimit.empty() && !ParseByteSize(v.memoryLimit, options.memoryLimit))
     return Refuse(err, "--memory-limit " + Shown(v.memoryLimit) +
                            ": expected a byte count above 0, optionally followed by K, M or G (powers of 1024), "
@@ -304,7 +303,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   std::snprintf(gib, sizeof gib, "%.1fG", static_cast<double>(DefaultMemoryLimit()) / (1 << 30));
   Text(run, "--memory-limit", v.memoryLimit, "SIZE",
        "the most memory the run may hold, in bytes with an optional K, M or G (powers of 1024); default: half the "
-       "physical memory, and under ulimit -v at most half of what it leaves past 64M, here " +
+       "physical memory, and under ulimit -v at most half of what it leaves past the program and 16M, here " +
            FormatByteSize(DefaultMemoryLimit()) + " (about " + gib + ")");
   for (CLI::App* command : {start, describe, run}) command->footer("");
 

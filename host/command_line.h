@@ -13,7 +13,7 @@ struct CommandLine {
   enum class Command { None, Start, Describe, Run } command = Command::None;
   StartOptions start;
   DescribeOptions describe;
-  RunOptions run;  // memoryLimit is filled in: DefaultMemoryLimit() when the option is not given
+  RunOptions run;  // memoryLimit stays 0 when the option is not given: the run works out its default
 };
 
 // Reads argv into line. Answers -1 when the command is to run; else the exit status, having written the help

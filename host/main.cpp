@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "command_line.h"
+#include "process_limits.h"
 
 namespace {
 int RunCommand(int argc, char** argv) {
@@ -21,6 +22,8 @@ int RunCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The stack that the deepest work needs is made sure of first, before even the command line is read.
+  if (const int refused = SecureStack(std::cerr); refused != 0) return refused;
   // A reader that goes away is a failed write (EPIPE) that the command reports, not a signal that ends it unheard.
   signal(SIGPIPE, SIG_IGN);
   const int status = RunCommand(argc, argv);

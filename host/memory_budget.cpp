@@ -20,6 +20,7 @@ void* Take(std::size_t size, std::size_t align) {
   if (align <= alignof(std::max_align_t)) p = std::malloc(size);
   else if (posix_memalign(&p, align, size) != 0) p = nullptr;
   if (!p) {
+    NoteMemoryRefusedBySystem();
     ReturnMemory(static_cast<Int64>(size));
     return nullptr;
   }

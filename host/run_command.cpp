@@ -1,8 +1,5 @@
 #include "run_command.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,6 +14,7 @@
 #include "module_loader.h"
 #include "output_files.h"
 #include "output_names.h"
+#include "process_limits.h"
 #include "run_destinations.h"
 #include "run_output.h"
 #include "run_picture.h"
@@ -114,28 +112,31 @@ Int32 DefaultHostVersion(const std::string& modulePath) {
 }
 
 Int64 DefaultMemoryLimit() {
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  Int64 limit = pages > 0 && pageSize > 0 ? static_cast<Int64>(pages) * pageSize / 2 : Int64(4) << 30;
-  // Under an address-space limit (ulimit -v) the program's code and libraries take about 64 MiB of it, and what the
-  // budget does not count takes more: thread stacks and allocator arenas, blocks freed but kept by the allocator,
-  // the pictures' drawing. The run's budget is half of what the code leaves (a quarter of a limit too small for
-  // that), so that the budget, not the address space, runs out first.
-  rlimit space{};
-  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-    const Int64 bytes = static_cast<Int64>(std::min<rlim_t>(space.rlim_cur, INT64_MAX));
-    const Int64 code = Int64(64) << 20;
-    limit = std::min(limit, bytes > 2 * code ? (bytes - code) / 2 : std::max<Int64>(bytes / 4, 1));
-  }
-  return limit;
+  return DefaultMemoryLimitFor(PhysicalMemory(), AddressSpaceLimit(), AddressSpaceInUse());
 }
 
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // Before any file is opened: a closed standard stream gets a stand-in, so no output file can take its number.
   const bool standardOutputClosed = PlugClosedStandardStreams();
   RunSignals signals;
-  // Every allocation of the run, the module's and Embree's too, counts against one limit.
+  // Every allocation of the run, the module's and Embree's too, counts against one limit. Under an address-space
+  // limit it must run out before the address space does, as libraries may not survive an allocation that the
+  // system refuses: the limit is worked out from what is left now, and a run that it leaves too little is refused
+  // before it begins.
+  const Int64 space = AddressSpaceLimit(), spaceInUse = AddressSpaceInUse();
+  const Int64 allowed = AddressSpaceMemoryLimit(space, spaceInUse);
+  if (allowed == 0) {
+    err << "vantorel-host: " << TooLittleAddressSpace(space, spaceInUse) << "\n";
+    return kRunFailed;
+  }
+  Int64 limit =
+      options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse);
+  if (limit > allowed) {
+    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than the address-space limit (ulimit -v)"
+        << " of " << KibText(space) << " leaves; the run holds at most " << SizeText(allowed) << "\n";
+    limit = allowed;
+  }
   const Int64 limitBefore = GetMemoryLimit();
-  const Int64 limit = options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimit();
   SetMemoryLimit(limit);
   ResetMemoryLimitReached();
   Int64 frameAt = kNoFrame;
@@ -144,8 +145,16 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
     status = RunWithinLimit(options, out, err, frameAt, standardOutputClosed && &out == &std::cout);
   } catch (const std::bad_alloc&) {
     // Everything the run held is let go by now, its temporary files too, so the message has room.
+    // Which limit was met: the run's own, or the system's (which the run's limit should have kept it from).
     err << "vantorel-host: " << (frameAt != kNoFrame ? "frame " + std::to_string(frameAt) + ": " : std::string())
-        << "out of memory: the run reached its memory limit of " << SizeText(limit) << "\n";
+        << "out of memory: ";
+    if (!MemoryRefusedBySystem())
+      err << "the run reached its memory limit of " << SizeText(limit) << "\n";
+    else if (space > 0)
+      err << "the system refused memory under the address-space limit (ulimit -v) of " << KibText(space)
+          << " (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
+    else
+      err << "the system refused memory (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
     status = kRunFailed;
   }
   SetMemoryLimit(limitBefore);

@@ -15,7 +15,7 @@ struct RunOptions {
   std::string json;          // "-" for standard output, empty for none
   std::string outDir;        // empty for none
   std::string view = "perspective";
-  Int64 memoryLimit = 0;     // bytes that allocations may hold at once; 0: half the physical memory
+  Int64 memoryLimit = 0;     // bytes that allocations may hold at once; 0: DefaultMemoryLimit() when the run starts
 };
 
 // Exit statuses of the run.
@@ -28,5 +28,6 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err);
 // The module file that run uses by default, and the host version it runs a module on by default.
 std::string DefaultModulePath();
 Int32 DefaultHostVersion(const std::string& modulePath);
-// The memory limit of a run when none is given: half the machine's physical memory.
+// The memory limit of a run when none is given, for the program as it is now: half the machine's physical memory,
+// and under an address-space limit at most what that leaves (DefaultMemoryLimitFor); 0 when it leaves too little.
 Int64 DefaultMemoryLimit();

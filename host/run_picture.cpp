@@ -806,7 +806,10 @@ void Paint(cairo_t* cr, const FrameResult& frame, const Contents& contents, View
 // Whether the drawing library drew the picture named; running out of memory is thrown, any other fault is named
 // in error.
 bool Drawn(cairo_status_t status, const char* picture, std::string& error) {
-  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
+  if (status == CAIRO_STATUS_NO_MEMORY) {
+    NoteMemoryRefusedBySystem();  // cairo's own blocks are not charged to the budget
+    throw std::bad_alloc();
+  }
   if (status == CAIRO_STATUS_SUCCESS) return true;
   error = std::string("cannot draw the ") + picture + " picture: " + cairo_status_to_string(status);
   return false;

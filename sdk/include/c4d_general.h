@@ -29,6 +29,10 @@ SDK_EXPORT Int64 GetMemoryInUse();
 // Whether an allocation was refused for the limit since the last reset.
 SDK_EXPORT Bool MemoryLimitReached();
 SDK_EXPORT void ResetMemoryLimitReached();
+// Whether the last allocation that failed was refused by the system (no memory left, or an address-space limit)
+// rather than by the limit above; ResetMemoryLimitReached clears it too. The allocators note such a refusal.
+SDK_EXPORT void NoteMemoryRefusedBySystem();
+SDK_EXPORT Bool MemoryRefusedBySystem();
 
 // ---- console and diagnostics ------------------------------------------------------------------------------
 enum : Int32 {

@@ -16,6 +16,7 @@ Int64 g_succeedBefore = -1;
 std::atomic<Int64> g_memoryLimit{0};
 std::atomic<Int64> g_memoryInUse{0};
 std::atomic<bool> g_limitReached{false};
+std::atomic<bool> g_refusedBySystem{false};
 }  // namespace
 
 void SetMemoryLimit(Int64 bytes) { g_memoryLimit.store(bytes > 0 ? bytes : 0, std::memory_order_relaxed); }
@@ -31,6 +32,7 @@ Bool ChargeMemory(Int64 bytes) {
   do {
     if (bytes > limit - used) {
       g_limitReached.store(true, std::memory_order_relaxed);
+      g_refusedBySystem.store(false, std::memory_order_relaxed);
       return false;
     }
   } while (!g_memoryInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
@@ -41,7 +43,12 @@ void ForceChargeMemory(Int64 bytes) { g_memoryInUse.fetch_add(bytes, std::memory
 void ReturnMemory(Int64 bytes) { g_memoryInUse.fetch_sub(bytes, std::memory_order_relaxed); }
 Int64 GetMemoryInUse() { return g_memoryInUse.load(std::memory_order_relaxed); }
 Bool MemoryLimitReached() { return g_limitReached.load(std::memory_order_relaxed); }
-void ResetMemoryLimitReached() { g_limitReached.store(false, std::memory_order_relaxed); }
+void ResetMemoryLimitReached() {
+  g_limitReached.store(false, std::memory_order_relaxed);
+  g_refusedBySystem.store(false, std::memory_order_relaxed);
+}
+void NoteMemoryRefusedBySystem() { g_refusedBySystem.store(true, std::memory_order_relaxed); }
+Bool MemoryRefusedBySystem() { return g_refusedBySystem.load(std::memory_order_relaxed); }
 
 void SetAllocationFailure(Int64 succeedBefore) { g_succeedBefore = succeedBefore; }
 
@@ -52,6 +59,7 @@ void* NewMemClear(Int64 size) {
   if (!ChargeMemory(size)) return nullptr;
   void* p = std::calloc(1, static_cast<size_t>(size));
   if (!p) {
+    NoteMemoryRefusedBySystem();
     ReturnMemory(size);
     return nullptr;
   }

@@ -1,7 +1,11 @@
 // The ray collider's hits: against an independent reference on random rays, and on rays aimed exactly at the
 // shared edges and corners of closed meshes, which must never slip through; its hierarchy against its plain scan;
 // length limits, empty objects and a second Init.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -487,6 +491,49 @@ TEST(RayCollider, WithoutMemoryForEmbreeTheCompactHierarchyTakesOver) {
   EXPECT_GT(hits, 100);
   GeRayCollider::Free(scan);
   Free(rc, torus);
+}
+
+// The threads of this process, as the system counts them.
+int ProcessThreads() {
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+  closedir(dir);
+  return count;
+}
+
+// Embree's task system starts a worker thread from inside its workers, where one that cannot be had ends the
+// program; so every worker is started when the device is made, and no build later asks for one. The device is
+// made once per process, so the test runs in a process of its own: it starts its own program again for itself.
+TEST(RayCollider, EmbreesWorkerThreadsAreAllStartedWithItsDevice) {
+  const char* const kFresh = "VANTOREL_FRESH_EMBREE_DEVICE";
+  if (getenv(kFresh) == nullptr) {
+    std::string filter = "--gtest_filter=RayCollider.EmbreesWorkerThreadsAreAllStartedWithItsDevice";
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    std::vector<std::string> env = {std::string(kFresh) + "=1"};
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test failed in its own process (above)";
+    return;
+  }
+  // A build of few polygons makes the device; one large enough for Embree to build in parallel follows.
+  CountedPolygon* small = MakeStack(GeRayCollider::kHierarchyMinPolygons);
+  GeRayCollider* first = ColliderFor(small, Search::Hierarchy);
+  const int made = ProcessThreads();
+  std::mt19937 rng(5);
+  CountedPolygon* torus = MakeTorus(400, 800, 10.0, Vector(), rng);
+  GeRayCollider* second = ColliderFor(torus, Search::Hierarchy);
+  EXPECT_EQ(ProcessThreads(), made) << "a build started threads that the device did not start";
+  Free(second, torus);
+  Free(first, small);
 }
 
 TEST(RayCollider, ASecondInitFollowsTheNewObject) {

@@ -150,7 +150,8 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       "Usage: vantorel-host run", "SCENE", "--module FILE", moduleDefault, "--host-version N",
       hostVersionDefault, "--frames A:B", "default: the document's range", "--json FILE|-", "--out DIR",
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
-      "default: half the physical memory, and under ulimit -v at most half of what it leaves past 64M, here " +
+      "default: half the physical memory, and under ulimit -v at most half of what it leaves past the program and "
+      "16M, here " +
           FormatByteSize(DefaultMemoryLimit())};
   const Case cases[] = {
       {{"-h"}, program},
@@ -273,8 +274,7 @@ TEST(CommandLineTest, EachCommandGetsItsOptionsAndDefaults) {
   const CommandLine plain = Parse({"run", "s.json"});
   EXPECT_EQ(plain.command, CommandLine::Command::Run);
   EXPECT_EQ(plain.run.scene, "s.json");
-  EXPECT_EQ(plain.run.memoryLimit, DefaultMemoryLimit());
-  EXPECT_GT(plain.run.memoryLimit, 0);
+  EXPECT_EQ(plain.run.memoryLimit, 0);  // worked out when the run starts, from the room it has then
   EXPECT_EQ(plain.run.hostVersion, 0);  // chosen from the module file when the run starts it
   EXPECT_FALSE(plain.run.hasFrames);
   EXPECT_EQ(plain.run.view, "perspective");

@@ -7,8 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
 #include "c4d.h"
 #include "host_test_support.h"
+#include "process_limits.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -36,6 +41,34 @@ TEST(MemoryLimitTest, TheHostsAllocatorChargesTheBudgetAndFailsPastTheLimit) {
   ReturnMemory(Int64(1) << 50);
   EXPECT_EQ(GetMemoryInUse(), before);
   EXPECT_FALSE(MemoryLimitReached());
+}
+
+// The default memory limit, from the machine's memory, the address-space limit and the address space that the
+// program maps when the run starts: half the memory; under the limit at most half of what it leaves past the
+// program and 16 MiB, in whole MiB; none (the run is refused) when that is less than 2 MiB.
+TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheAddressSpaceLeaves) {
+  constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
+  struct Case {
+    Int64 physical, limit, inUse, expected;
+  };
+  const Case cases[] = {
+      {16 * G, 0, 58 * M, 8 * G},                 // no address-space limit
+      {0, 0, 58 * M, 4 * G},                      // the machine's memory unknown
+      {16 * G, 1 * G, 60 * M, 474 * M},           // (1024 - 60 - 16) / 2
+      {200 * M, 1 * G, 60 * M, 100 * M},          // the machine's memory is less
+      {16 * G, 64 * G, 60 * M, 8 * G},            // the address space is more
+      {16 * G, 100 * M, 58 * M, 13 * M},          // (100 - 58 - 16) / 2
+      {16 * G, 101 * M - 1, 58 * M, 13 * M},      // 13.5 MiB less a byte, in whole MiB
+      {16 * G, 78 * M, 58 * M, 2 * M},            // the least a run is started with
+      {16 * G, 78 * M - 1, 58 * M, 0},            // less: refused
+      {16 * G, 60000 * 1024, 57924 * 1024, 0},    // ulimit -v 60000 with the program loaded
+      {16 * G, 50 * M, 58 * M, 0},                // the limit is below what the program maps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("physical " + std::to_string(c.physical) + ", limit " + std::to_string(c.limit) + ", in use " +
+                 std::to_string(c.inUse));
+    EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.limit, c.inUse), c.expected);
+  }
 }
 
 // A box room whose one path would bounce without end: its cap and count are the largest there are.
@@ -129,7 +162,8 @@ constexpr bool kAddressSpaceCanBeLimited = true;
 #endif
 
 // A run under a limit of the system ended by itself and in order: status 0, its JSON whole and its pictures there;
-// or status 1, one line saying that memory ran out, and no JSON. Either way no temporary file is left.
+// or status 1 and, as the last line, one that says why: the run's memory limit was reached, the system refused
+// memory, or the address-space limit leaves too little to run; and no JSON. Either way no temporary file is left.
 void ExpectEndedInOrder(const HostRun& run, const fs::path& out) {
   ASSERT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status << "\n" << run.err;
   if (fs::exists(out)) {
@@ -141,10 +175,14 @@ void ExpectEndedInOrder(const HostRun& run, const fs::path& out) {
     return;
   }
   EXPECT_FALSE(fs::exists(out / "o.json"));
-  const std::string message = "out of memory: the run reached its memory limit";
-  const size_t at = run.err.find(message);
+  size_t at = std::string::npos;
+  for (const char* message : {"out of memory: the run reached its memory limit", "out of memory: the system refused",
+                              "leaves too little memory to run"})
+    at = std::min(at, run.err.find(message));
   ASSERT_NE(at, std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find(message, at + 1), std::string::npos) << run.err;
+  const size_t line = run.err.rfind('\n', at) + 1;  // 0 for the first line
+  EXPECT_EQ(run.err.find("vantorel-host: ", line), line) << run.err;
+  EXPECT_EQ(run.err.find("vantorel-host: ", line + 1), std::string::npos) << "more than one fault:\n" << run.err;
   EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
 }
 
@@ -174,46 +212,220 @@ nlohmann::json FramesWithoutLimits(const fs::path& dir, const fs::path& scene) {
   return Frames(dir / "free.json");
 }
 
+// A scene of many generators (each a room and an emitter) over three frames.
+std::string ManyGenerators(int count) {
+  std::string objects;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    objects += std::string(i > 0 ? ",\n" : "") + R"({"name": "E)" + n +
+               R"(", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
+  {"name": "V)" + n + R"(", "type": "vantorel", "params": {"Orientation": 6, "EmitterObjectLink": "E)" + n +
+               R"("}, "children": [{"name": "R)" + n + R"(", "type": "cube", "size": [600, 400, 800]}]})";
+  }
+  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 2}, "objects": [)" + objects + "]}";
+}
+
+// Runs the host on the scene under an address-space limit of kib KiB, writing the JSON and the pictures into out.
+HostRun RunUnderAddressSpaceLimit(const fs::path& scene, rlim_t kib, const fs::path& out, const fs::path& scratch,
+                                  const std::vector<std::string>& more = {}) {
+  std::vector<std::string> args = {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunHostChild(args, scratch, [&] {
+    alarm(120);  // a guard against a run that hangs
+    const rlimit limit{kib * 1024, kib * 1024};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  });
+}
+
+// Whether the system's loader refused to start the program (too little address space for its libraries).
+bool LoaderRefused(const HostRun& run) {
+  return run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos;
+}
+
 // Under an address-space limit (ulimit -v) the ray collider's Embree gets only the threads that can be had, and the
-// default memory limit leaves room for what the budget does not count: a scene that fits runs whole, with the
-// paths it has without limits, and a path that would fill any memory is cut where the budget, not the address
-// space, runs out, so that the run says so.
+// default memory limit is half of what the limit leaves past the program and a reserve for what the budget does
+// not count: a scene that fits runs whole, with the paths it has without limits; a path that would fill any memory
+// is cut where the budget, not the address space, runs out, so that the run says so; a limit given with
+// --memory-limit is cut to the room there is; and a limit that leaves too little room is refused before the run
+// begins. Limits in fine steps, from the least that lets the program load, end every run in order.
 TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   TempDir dir("memory_address_space");
-  const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json";
+  const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json", many = dir.path / "many.json";
   WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
   WriteText(endless, EndlessPath());
+  WriteText(many, ManyGenerators(40));
   const nlohmann::json whole = FramesWithoutLimits(dir.path, sphere);
   ASSERT_TRUE(whole.is_array());
+  // The least limit under which the program loads, on this machine.
+  rlim_t least = 16000;
+  for (; least < 400000; least += 500) {
+    const fs::path out = dir.path / "probe";
+    const HostRun run = RunUnderAddressSpaceLimit(sphere, least, out, dir.path);
+    fs::remove_all(out);
+    if (!LoaderRefused(run)) break;
+  }
+  ASSERT_LT(least, 400000u) << "the program did not load under any limit";
+  enum class Expect { Whole, CutByBudget, InOrder };
   struct Case {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
-    bool whole;  // the run gives what it gives without limits
+    Expect expect;
+    std::vector<std::string> more;  // further options
   };
   // From little more than the run needs, through limits at which Embree's threads could not all be started or
-  // left no room for the run's memory, to one that leaves room for everything.
-  const Case cases[] = {{sphere, 150000, true},   {sphere, 190000, true},  {sphere, 220000, true},
-                        {sphere, 230000, true},   {sphere, 280000, true},  {sphere, 1000000, true},
-                        {endless, 100000, false}, {endless, 180000, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib));
+  // left no room for the run's memory, to one that leaves room for everything; a memory limit larger than the
+  // room.
+  std::vector<Case> cases = {{sphere, 150000, Expect::Whole},      {sphere, 190000, Expect::Whole},
+                             {sphere, 220000, Expect::Whole},      {sphere, 230000, Expect::Whole},
+                             {sphere, 280000, Expect::Whole},      {sphere, 1000000, Expect::Whole},
+                             {endless, 100000, Expect::CutByBudget}, {endless, 180000, Expect::CutByBudget},
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}}};
+  // Every 500 KiB from the least limit to 40 MB past it, where libraries once met refused allocations that they
+  // did not survive (Embree releasing a failed build; the main thread's stack failing to grow).
+  for (rlim_t kib = least; kib <= least + 40000; kib += 500)
+    for (const fs::path* scene : {&sphere, &many}) cases.push_back({*scene, kib, Expect::InOrder});
+  // The runs go on in parallel, each in a folder of its own.
+  std::mutex taking;
+  size_t next = 0;
+  auto work = [&] {
+    for (;;) {
+      size_t i = 0;
+      {
+        const std::lock_guard<std::mutex> lock(taking);
+        if (next == cases.size()) return;
+        i = next++;
+      }
+      const Case& c = cases[i];
+      std::string options;
+      for (const std::string& m : c.more) options += " " + m;
+      SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib) + options);
+      const fs::path scratch = dir.path / ("case" + std::to_string(i)), out = scratch / "out";
+      fs::create_directory(scratch);
+      const HostRun run = RunUnderAddressSpaceLimit(c.scene, c.kib, out, scratch, c.more);
+      if (c.expect == Expect::InOrder && LoaderRefused(run)) {
+        fs::remove_all(scratch);
+        continue;
+      }
+      ExpectEndedInOrder(run, out);
+      if (c.expect == Expect::Whole) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
+      } else if (c.expect == Expect::CutByBudget) {
+        const Int64 named = NamedLimit(run.err);
+        EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
+        EXPECT_LT(named, static_cast<Int64>(c.kib * 1024)) << run.err;
+        if (!c.more.empty()) {
+          EXPECT_NE(run.err.find("vantorel-host: --memory-limit 8 GiB is more than the address-space limit "
+                                 "(ulimit -v) of " + std::to_string(c.kib) + " KiB leaves; the run holds at most "),
+                    std::string::npos)
+              << run.err;
+        }
+      }
+      fs::remove_all(scratch);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 1u, 8u); ++t) workers.emplace_back(work);
+  for (std::thread& t : workers) t.join();
+}
+
+// Memory that the system refuses while the run's own limit is far off (here a data limit, ulimit -d, which the
+// memory limit does not follow) ends the run with a line that says so, not one that names the run's limit.
+TEST(MemoryLimitTest, MemoryThatTheSystemRefusesIsNamedSo) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under a data limit";
+  TempDir dir("memory_refused");
+  WriteText(dir.path / "scene.json", EndlessPath());
+  int refused = 0;
+  for (const rlim_t kib : {8000, 16000}) {
+    SCOPED_TRACE("ulimit -d " + std::to_string(kib));
     const fs::path out = dir.path / "out";
     const HostRun run = RunHostChild(
-        {"run", c.scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, dir.path, [&] {
-          alarm(120);  // a guard against a run that hangs
-          const rlimit limit{c.kib * 1024, c.kib * 1024};
-          if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+        {"run", (dir.path / "scene.json").string(), "--memory-limit", "8G", "--out", out.string(), "--json",
+         (out / "o.json").string()},
+        dir.path, [&] {
+          alarm(120);
+          const rlimit limit{kib * 1024, kib * 1024};
+          if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(126);
         });
     ExpectEndedInOrder(run, out);
-    if (c.whole) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
-    } else {
-      const Int64 named = NamedLimit(run.err);
-      EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
-      EXPECT_LT(named, static_cast<Int64>(c.kib * 1024)) << run.err;
+    EXPECT_EQ(run.err.find("memory limit of 8 GiB was reached"), std::string::npos) << run.err;
+    if (run.status == 1) {
+      ++refused;
+      EXPECT_NE(run.err.find("out of memory: the system refused memory (the run's memory limit of 8 GiB was not "
+                             "reached)\n"),
+                std::string::npos)
+          << run.err;
     }
+    fs::remove_all(out);
+  }
+  EXPECT_GT(refused, 0) << "no run met the data limit";
+}
+
+// A scene nested as deep as scenes may be: nulls 498 deep, holding a generator whose room is the 500th level.
+std::string NestedScene() {
+  const int depth = 498;
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < depth; ++i)
+    text += R"({"type": "null", "name": "n)" + std::to_string(i) + R"(", "children": [)";
+  text += R"({"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
+    {"name": "Vantorel", "type": "vantorel", "params": {"Orientation": 6, "EmitterObjectLink": "Emitter"},
+     "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]}]})";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+// The program makes sure of the stack that its deepest work needs (a scene nested as deep as it may be, a
+// picture's text) before it begins: a small stack limit is raised as far as the hard limit lets it, and the run
+// gives what it gives without the limit; where the hard limit is too low, the program ends with status 2 and one
+// line that names the limit, having made nothing.
+TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
+  TempDir dir("memory_stack");
+  const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
+  WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
+  WriteText(nested, NestedScene());
+  // (A hard limit of 16 KiB ends the build with the address checker before the program begins: its start-up takes
+  // more.)
+  struct Case {
+    const fs::path& scene;
+    rlim_t soft, hard;  // KiB; RLIM_INFINITY: the hard limit as it is
+  };
+  const Case cases[] = {{room, 16, RLIM_INFINITY},   {room, 32, RLIM_INFINITY},  {room, 80, RLIM_INFINITY},
+                        {room, 200, RLIM_INFINITY},  {nested, 16, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
+                        {room, 32, 32},              {room, 80, 80},             {nested, 1000, 1000}};
+  for (const Case& c : cases) {
+    const std::string hard = c.hard == RLIM_INFINITY ? "as it is" : std::to_string(c.hard);
+    SCOPED_TRACE(c.scene.filename().string() + " under ulimit -s " + std::to_string(c.soft) + ", hard " + hard);
+    const fs::path free = dir.path / "free", out = dir.path / "out";
+    const HostRun plain = RunHostChild({"run", c.scene.string(), "--out", free.string(), "--json",
+                                        (free / "o.json").string()},
+                                       dir.path);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const HostRun run = RunHostChild(
+        {"run", c.scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, dir.path, [&] {
+          alarm(120);
+          rlimit stack{};
+          if (getrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
+          stack.rlim_cur = c.soft * 1024;
+          if (c.hard != RLIM_INFINITY) stack.rlim_max = c.hard * 1024;
+          if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
+        });
+    if (c.hard == RLIM_INFINITY) {
+      ASSERT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(Entries(out), Entries(free));
+      EXPECT_EQ(ReadText(out / "o.json"), ReadText(free / "o.json"));
+    } else {
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_EQ(run.err.rfind("vantorel-host: the stack limit (ulimit -s) of " + std::to_string(c.soft) +
+                                  " KiB cannot be raised to the ",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"free", "nested.json", "room.json"}));
+    }
+    fs::remove_all(free);
     fs::remove_all(out);
   }
 }
