@@ -513,9 +513,37 @@ constexpr double kLegendX = kWidth - kLegendWidth + 10, kLegendTextWidth = kLege
 constexpr double kLegendPad = 8.0, kLegendBottom = kHeight - 12.0;
 constexpr double kTitleSize = 14.0, kRowSize = 11.5, kRowHeight = 20.0, kWrapHeight = 15.0, kSwatchWidth = 32.0;
 
+// Whether the current font configuration is the run's own (UseFontsWithoutCaches); it goes with FcFini.
+bool gOwnFonts = false;
+
+// The fonts of the pictures, found without the font library's cache files: with them the library writes its
+// caches into the system's cache folder (or the user's), and under tight limits, where it cannot read the fonts,
+// it writes them empty, which leaves every program on the machine without fonts. So the folders that the system's
+// configuration names are scanned by a configuration that names no cache folder, which reads and writes none.
+void UseFontsWithoutCaches() {
+  if (gOwnFonts) return;
+  FcConfig* system = FcInitLoadConfig();  // the configuration files read, no font looked at
+  FcConfig* own = FcConfigCreate();
+  if (!system || !own) {
+    if (system) FcConfigDestroy(system);
+    if (own) FcConfigDestroy(own);
+    throw std::bad_alloc();
+  }
+  if (FcStrList* dirs = FcConfigGetFontDirs(system)) {
+    while (const FcChar8* dir = FcStrListNext(dirs)) FcConfigAppFontAddDir(own, dir);
+    FcStrListDone(dirs);
+  }
+  FcConfigDestroy(system);
+  const bool set = FcConfigSetCurrent(own);  // holds a reference of its own
+  FcConfigDestroy(own);
+  if (!set) throw std::bad_alloc();
+  gOwnFonts = true;
+}
+
 // The drawing library's text metrics without hinting, so that the PNG, the SVG and a measure of the legend's
 // layout agree on how wide a text is.
 void SetLegendFont(cairo_t* cr, double size) {
+  UseFontsWithoutCaches();
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -868,4 +896,5 @@ void ReleaseDrawingCaches() {
   // Font caches of the drawing library and the font configuration it loaded, held until the process ends.
   cairo_debug_reset_static_data();
   FcFini();
+  gOwnFonts = false;
 }

@@ -671,6 +671,32 @@ TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
   }
 }
 
+// The font library keeps cache files of the fonts it scanned in the folders its configuration names (the system's,
+// for root). A run writes none: under a tight limit it would write them empty and leave every program on the
+// machine without fonts. The pictures' text is still drawn with the configured font (its outlines have curves;
+// the library's stand-in font has none).
+TEST(HostileOutputTest, ThePicturesFontsLeaveNoCacheFile) {
+  const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(font)) GTEST_SKIP() << "no " << font;
+  TempDir scratch("font_cache");
+  fs::create_directories(scratch.path / "cache");
+  fs::create_directories(scratch.path / "fonts");
+  fs::copy_file(font, scratch.path / "fonts" / font.filename());
+  WriteText(scratch.path / "fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + (scratch.path / "fonts").string() +
+                                              "</dir><cachedir>" + (scratch.path / "cache").string() +
+                                              "</cachedir></fontconfig>\n");
+  WriteText(scratch.path / "s.json", Scene(0, {"V"}));
+  const HostRun run = RunHost({"run", (scratch.path / "s.json").string(), "--out", (scratch.path / "o").string()},
+                              scratch.path, "FONTCONFIG_FILE='" + (scratch.path / "fonts.conf").string() + "' ");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::is_empty(scratch.path / "cache"));
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(scratch.path / "fonts"), fs::directory_iterator()).size(), 1u);
+  const std::string svg = ReadText(scratch.path / "o" / "frame0000_perspective.svg");
+  const size_t glyph = svg.find("<symbol");
+  ASSERT_NE(glyph, std::string::npos);
+  EXPECT_NE(svg.find(" C ", glyph), std::string::npos) << "the text is not drawn with the configured font";
+}
+
 TEST(HostileOutputTest, TwoRunsOnTheSameDestinationsEachGiveWholeFiles) {
   TempDir scratch("hostile_twice");
   const fs::path dir = scratch.path / "d";
