@@ -23,10 +23,17 @@ int RunCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // The stack that the deepest work needs is made sure of first, before even the command line is read.
-  if (const int refused = SecureStack(std::cerr); refused != 0) return refused;
+  bool ownStack = false;
+  if (const int refused = SecureStack(std::cerr, ownStack); refused != 0) return refused;
   // A reader that goes away is a failed write (EPIPE) that the command reports, not a signal that ends it unheard.
   signal(SIGPIPE, SIG_IGN);
-  const int status = RunCommand(argc, argv);
+  int status = 0;
+  if (!ownStack) {
+    status = RunCommand(argc, argv);
+  } else if (const int error = RunOnStackOfItsOwn([&] { return RunCommand(argc, argv); }, status); error != 0) {
+    std::cerr << "vantorel-host: " << StackRefused(error) << "\n";
+    return 2;
+  }
   // What a command that succeeded printed must have arrived: standard output on a full disk or closed makes it a
   // command that could not finish. (A command that failed has said why.)
   errno = 0;

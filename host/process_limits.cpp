@@ -1,6 +1,7 @@
 #include "process_limits.h"
 
 #include <alloca.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -84,7 +85,42 @@ Int64 AddressSpaceInUse() {
 
 Int64 StackNeeded() { return kStackNeeded; }
 
-int SecureStack(std::ostream& err) {
+namespace {
+struct StackWork {
+  const std::function<int()>* work;
+  int status;
+};
+void* RunStackWork(void* arg) {
+  auto* w = static_cast<StackWork*>(arg);
+  w->status = (*w->work)();
+  return nullptr;
+}
+// The stack of a thread of its own: the work's, and what the main thread's stack holds besides (the arguments and
+// the environment are not copied; the frames that read them are).
+constexpr Int64 kThreadStack = kStackNeeded + 256 * 1024;
+}  // namespace
+
+int RunOnStackOfItsOwn(const std::function<int()>& work, int& status) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return EAGAIN;
+  int error = pthread_attr_setstacksize(&attributes, static_cast<size_t>(kThreadStack));
+  StackWork w{&work, 0};
+  pthread_t thread{};
+  if (error == 0) error = pthread_create(&thread, &attributes, RunStackWork, &w);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) return error;
+  pthread_join(thread, nullptr);
+  status = w.status;
+  return 0;
+}
+
+int SecureStack(std::ostream& err, bool& ownStack) {
+  ownStack = false;
+  const Int64 limit = AddressSpaceLimit(), inUse = AddressSpaceInUse();
+  if (limit > 0 && limit - inUse < kStackNeeded + kUncountedAddressSpace) {
+    err << "vantorel-host: " << TooLittleAddressSpace(limit, inUse) << "\n";
+    return 1;
+  }
   // Beside what the stack holds already (the program's arguments and environment, the frames down to here), the
   // work needs kStackNeeded, and the frames of the mapping below a little more.
   const std::uintptr_t top = StackTop();
@@ -94,25 +130,24 @@ int SecureStack(std::ostream& err) {
   rlimit stack{};
   if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
       stack.rlim_cur < static_cast<rlim_t>(needed)) {
-    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < static_cast<rlim_t>(needed)) {
-      err << "vantorel-host: the stack limit (ulimit -s) of " << KibText(static_cast<Int64>(stack.rlim_cur))
-          << " cannot be raised to the " << KibText(needed) << " that the program needs: its hard limit is "
-          << KibText(static_cast<Int64>(stack.rlim_max)) << "\n";
-      return 2;
-    }
+    const bool canRaise = stack.rlim_max == RLIM_INFINITY || stack.rlim_max >= static_cast<rlim_t>(needed);
     stack.rlim_cur = static_cast<rlim_t>(needed);
-    if (setrlimit(RLIMIT_STACK, &stack) != 0) {
-      err << "vantorel-host: the stack limit (ulimit -s) cannot be raised to the " << KibText(needed)
-          << " that the program needs: " << std::strerror(errno) << "\n";
-      return 2;
+    if (!canRaise || setrlimit(RLIMIT_STACK, &stack) != 0) {
+      // The work runs on a thread whose stack is mapped whole when it starts, whatever the limit.
+      ownStack = true;
+      return 0;
     }
   }
   if (top == 0) return 0;
-  const Int64 limit = AddressSpaceLimit(), inUse = AddressSpaceInUse();
-  if (limit > 0 && limit - inUse < kStackNeeded + kUncountedAddressSpace) {
-    err << "vantorel-host: " << TooLittleAddressSpace(limit, inUse) << "\n";
-    return 1;
-  }
   MapStack(static_cast<size_t>(kStackNeeded));
   return 0;
+}
+
+std::string StackRefused(int error) {
+  rlimit stack{};
+  getrlimit(RLIMIT_STACK, &stack);
+  return "the stack limit (ulimit -s) of " + KibText(static_cast<Int64>(stack.rlim_cur)) + " cannot be raised to the " +
+         KibText(kStackNeeded) + " that the program needs (its hard limit is " +
+         KibText(static_cast<Int64>(stack.rlim_max)) + "), and no thread with a stack of its own can be started: " +
+         std::strerror(error);
 }

@@ -2,6 +2,7 @@
 // (ulimit -v), and the stack that a command needs (ulimit -s).
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -35,9 +36,16 @@ Int64 StackNeeded();
 
 // Makes sure of the stack before a command begins: raises the soft stack limit to StackNeeded() when it is lower
 // and the hard limit allows it, and maps that much of the main thread's stack now, so that it never has to grow
-// later (under an address-space limit, growing could fail). Answers 0; or, having written one line to err,
-// 2 when the hard stack limit is too low, 1 when the address-space limit leaves no room for the stack.
-int SecureStack(std::ostream& err);
+// later (under an address-space limit, growing could fail). Where the hard limit is lower, ownStack says that the
+// command must run on a stack of its own (RunOnStackOfItsOwn). Answers 0; or, having written one line to err, 1
+// when the address-space limit leaves no room for the stack.
+int SecureStack(std::ostream& err, bool& ownStack);
+// Runs work on a thread with a stack of StackNeeded() and more, mapped whole when it starts, and waits for it:
+// 0 with work's answer in status, or the reason (an errno value) why no such thread could be started.
+int RunOnStackOfItsOwn(const std::function<int()>& work, int& status);
+// The line (without the program's name) that refuses to begin for want of stack: the limit, and why no thread
+// with a stack of its own could be had.
+std::string StackRefused(int error);
 
 // "N KiB": a limit of the system, as ulimit gives it.
 std::string KibText(Int64 bytes);

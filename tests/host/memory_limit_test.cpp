@@ -376,9 +376,9 @@ std::string NestedScene() {
 }
 
 // The program makes sure of the stack that its deepest work needs (a scene nested as deep as it may be, a
-// picture's text) before it begins: a small stack limit is raised as far as the hard limit lets it, and the run
-// gives what it gives without the limit; where the hard limit is too low, the program ends with status 2 and one
-// line that names the limit, having made nothing.
+// picture's text) before it begins: a small stack limit is raised as far as the hard limit lets it, or, where the
+// hard limit is too low, the work runs on a thread with a stack of its own; either way the run gives what it gives
+// without the limit.
 TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   TempDir dir("memory_stack");
   const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
@@ -410,21 +410,9 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
           if (c.hard != RLIM_INFINITY) stack.rlim_max = c.hard * 1024;
           if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
         });
-    if (c.hard == RLIM_INFINITY) {
-      ASSERT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(Entries(out), Entries(free));
-      EXPECT_EQ(ReadText(out / "o.json"), ReadText(free / "o.json"));
-    } else {
-      EXPECT_EQ(run.status, 2) << run.err;
-      EXPECT_EQ(run.err.rfind("vantorel-host: the stack limit (ulimit -s) of " + std::to_string(c.soft) +
-                                  " KiB cannot be raised to the ",
-                              0),
-                0u)
-          << run.err;
-      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-      EXPECT_FALSE(fs::exists(out));
-      EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"free", "nested.json", "room.json"}));
-    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Entries(out), Entries(free));
+    EXPECT_EQ(ReadText(out / "o.json"), ReadText(free / "o.json"));
     fs::remove_all(free);
     fs::remove_all(out);
   }
@@ -463,20 +451,37 @@ TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
   OpenToOthers(scratch.path);
   const nlohmann::json whole = FramesWithoutLimits(scratch.path, scene);
   ASSERT_TRUE(whole.is_array());
-  for (const rlim_t threads : {1, 2, 4}) {
-    SCOPED_TRACE("ulimit -u " + std::to_string(threads));
+  // A stack limit whose hard limit is too low for the program takes a thread with a stack of its own; where the
+  // process limit leaves none, the program ends with status 2 and one line that names the stack limit, having
+  // made nothing.
+  struct Case {
+    rlim_t threads;
+    rlim_t stackKib;  // the soft and hard stack limit; 0: as it is
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 0}, Case{1, 80}, Case{2, 80}}) {
+    SCOPED_TRACE("ulimit -u " + std::to_string(c.threads) + ", ulimit -s " + std::to_string(c.stackKib));
     fs::create_directory(out);
     ASSERT_EQ(chown(out.c_str(), kLoneUser, kLoneUser), 0);
     const HostRun run = RunHostChild(
         {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, scratch.path,
         [&] {
           alarm(120);
-          AsLoneUserWithThreads(copy, threads);
+          const rlimit stack{c.stackKib * 1024, c.stackKib * 1024};
+          if (c.stackKib != 0 && setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
+          AsLoneUserWithThreads(copy, c.threads);
         },
         nullptr, host.string());
-    ExpectEndedInOrder(run, out);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
+    if (c.stackKib != 0 && c.threads == 1) {
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_EQ(run.err.rfind("vantorel-host: the stack limit (ulimit -s) of 80 KiB cannot be raised to the ", 0), 0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_TRUE(fs::is_empty(out));
+    } else {
+      ExpectEndedInOrder(run, out);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
+    }
     fs::remove_all(out);
   }
 }
