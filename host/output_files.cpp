@@ -1,5 +1,6 @@
 #include "output_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -12,8 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "file_kind.h"
 #include "message_text.h"
@@ -246,20 +248,30 @@ void InputFiles::Add(const std::string& path, const std::string& what) {
 }
 
 void InputFiles::AddFolder(const std::string& path, const std::string& what) {
-  namespace fs = std::filesystem;
+  std::set<std::pair<dev_t, ino_t>> folders;
+  AddTree(path, what, folders, 0);
+}
+
+// The walk reads each folder whole and closes it before it goes down, so that a deep tree holds few descriptors;
+// a folder reached again through a link, and what lies deeper than any resource folder goes, are passed over. It
+// is the system's own calls and the program's allocations only: memory running out is the run's to report.
+void InputFiles::AddTree(const std::string& path, const std::string& what, std::set<std::pair<dev_t, ino_t>>& folders,
+                         int depth) {
+  constexpr int kDeepest = 32;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  std::set<std::pair<dev_t, ino_t>> folders{{st.st_dev, st.st_ino}};
-  std::error_code ec;
-  constexpr auto kWalk = fs::directory_options::follow_directory_symlink | fs::directory_options::skip_permission_denied;
-  for (fs::recursive_directory_iterator it(path, kWalk, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().string();
-    // A link back to a folder above is walked once.
-    if (stat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      if (!folders.emplace(st.st_dev, st.st_ino).second) it.disable_recursion_pending();
-      continue;
-    }
-    Add(entry, what);
+  if (depth > kDeepest || stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (!folders.emplace(st.st_dev, st.st_ino).second) return;
+  std::vector<std::string> names;
+  {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    if (!dir) return;
+    while (const dirent* entry = readdir(dir.get()))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.emplace_back(entry->d_name);
+  }
+  for (const std::string& name : names) {
+    const std::string entry = path + "/" + name;
+    if (stat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) AddTree(entry, what, folders, depth + 1);
+    else Add(entry, what);
   }
 }
 

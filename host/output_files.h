@@ -7,10 +7,11 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <streambuf>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,8 @@ class InputFiles {
 
  private:
   std::string Find(const struct stat& st) const;
+  void AddTree(const std::string& path, const std::string& what, std::set<std::pair<dev_t, ino_t>>& folders,
+               int depth);
   // What each file is, by device and inode; the first description given stays.
   std::map<std::pair<dev_t, ino_t>, std::string> entries_;
 };

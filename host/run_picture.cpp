@@ -3,6 +3,8 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <ftw.h>
+#include <limits.h>
 
 #include <algorithm>
 #include <array>
@@ -516,27 +518,48 @@ constexpr double kTitleSize = 14.0, kRowSize = 11.5, kRowHeight = 20.0, kWrapHei
 // Whether the current font configuration is the run's own (UseFontsWithoutCaches); it goes with FcFini.
 bool gOwnFonts = false;
 
+// The font library's objects, let go on every way out (an allocation that fails half-way included).
+struct FcDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+  void operator()(FcStrList* list) const { FcStrListDone(list); }
+};
+using FcConfigPtr = std::unique_ptr<FcConfig, FcDeleter>;
+using FcStrListPtr = std::unique_ptr<FcStrList, FcDeleter>;
+
+// The file of the pictures' font, looked for by name in the font folders that the configuration names; empty
+// when there is none. The walk allocates nothing, so that memory running out cannot stop it half-way.
+constexpr const char* kFontFile = "DejaVuSans.ttf";
+char gFontFound[PATH_MAX];
+int NoteFontFile(const char* path, const struct stat*, int kind, FTW* at) {
+  if (kind != FTW_F || std::strcmp(path + at->base, kFontFile) != 0) return 0;
+  std::snprintf(gFontFound, sizeof gFontFound, "%s", path);
+  return 1;  // found: the walk ends
+}
+std::string FontFile(FcConfig* config) {
+  const FcStrListPtr dirs(FcConfigGetFontDirs(config));
+  gFontFound[0] = '\0';
+  while (dirs && gFontFound[0] == '\0')
+    if (const FcChar8* dir = FcStrListNext(dirs.get())) nftw(reinterpret_cast<const char*>(dir), NoteFontFile, 16, 0);
+    else break;
+  return gFontFound;
+}
+
 // The fonts of the pictures, found without the font library's cache files: with them the library writes its
 // caches into the system's cache folder (or the user's), and under tight limits, where it cannot read the fonts,
-// it writes them empty, which leaves every program on the machine without fonts. So the folders that the system's
-// configuration names are scanned by a configuration that names no cache folder, which reads and writes none.
+// it writes them empty, which leaves every program on the machine without fonts. So a configuration that names
+// no cache folder, which reads and writes none, takes the pictures' font file from the folders that the system's
+// configuration names (all their fonts, scanned, where that file is not there).
 void UseFontsWithoutCaches() {
   if (gOwnFonts) return;
-  FcConfig* system = FcInitLoadConfig();  // the configuration files read, no font looked at
-  FcConfig* own = FcConfigCreate();
-  if (!system || !own) {
-    if (system) FcConfigDestroy(system);
-    if (own) FcConfigDestroy(own);
-    throw std::bad_alloc();
+  const FcConfigPtr system(FcInitLoadConfig());  // the configuration files read, no font looked at
+  const FcConfigPtr own(FcConfigCreate());
+  if (!system || !own) throw std::bad_alloc();
+  if (const std::string file = FontFile(system.get()); !file.empty()) {
+    FcConfigAppFontAddFile(own.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
+  } else if (const FcStrListPtr dirs{FcConfigGetFontDirs(system.get())}) {
+    while (const FcChar8* dir = FcStrListNext(dirs.get())) FcConfigAppFontAddDir(own.get(), dir);
   }
-  if (FcStrList* dirs = FcConfigGetFontDirs(system)) {
-    while (const FcChar8* dir = FcStrListNext(dirs)) FcConfigAppFontAddDir(own, dir);
-    FcStrListDone(dirs);
-  }
-  FcConfigDestroy(system);
-  const bool set = FcConfigSetCurrent(own);  // holds a reference of its own
-  FcConfigDestroy(own);
-  if (!set) throw std::bad_alloc();
+  if (!FcConfigSetCurrent(own.get())) throw std::bad_alloc();  // holds a reference of its own
   gOwnFonts = true;
 }
 

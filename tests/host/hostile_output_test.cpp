@@ -650,13 +650,14 @@ TEST(HostileOutputTest, AFolderMovedOrReplacedByALinkDuringTheRunKeepsTheRunsFil
 }
 
 TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
-  // Limits from where the run cannot start its first frame to where it completes: the run fails at every step
-  // of the frame in turn, writing files among them. (Under the address sanitizer the steps lie elsewhere.)
+  // Limits from too little to read the scene, through the checks of the inputs and destinations and the module's
+  // start, to where the run completes: the run fails at every step before and in the frame in turn, writing files
+  // among them. (Under the address sanitizer the steps lie elsewhere.)
   TempDir scratch("hostile_memory");
   const fs::path dir = scratch.path / "d";
   fs::create_directory(dir);
   WriteText(dir / "s.json", Scene(0, {"V"}));
-  for (int kb = 1000; kb <= 1400; kb += 8) {
+  for (int kb = 2; kb <= 1400; kb += kb < 100 ? 2 : kb < 1000 ? 50 : 8) {
     SCOPED_TRACE(std::to_string(kb) + "K");
     const HostRun run = RunHost({"run", (dir / "s.json").string(), "--out", (dir / "o").string(), "--json",
                                  (dir / "r.json").string(), "--memory-limit", std::to_string(kb) + "K"},

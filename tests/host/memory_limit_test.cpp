@@ -384,15 +384,20 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
   WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
   WriteText(nested, NestedScene());
-  // (A hard limit of 16 KiB ends the build with the address checker before the program begins: its start-up takes
-  // more.)
+  // The address checker's own start-up, before the program begins, may take more than 16 KiB of stack (a hard
+  // limit of 16 KiB always ends it, a soft one now and then): its build starts at 32 KiB.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr rlim_t kLeast = 32;
+#else
+  constexpr rlim_t kLeast = 16;
+#endif
   struct Case {
     const fs::path& scene;
     rlim_t soft, hard;  // KiB; RLIM_INFINITY: the hard limit as it is
   };
-  const Case cases[] = {{room, 16, RLIM_INFINITY},   {room, 32, RLIM_INFINITY},  {room, 80, RLIM_INFINITY},
-                        {room, 200, RLIM_INFINITY},  {nested, 16, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
-                        {room, 32, 32},              {room, 80, 80},             {nested, 1000, 1000}};
+  const Case cases[] = {{room, kLeast, RLIM_INFINITY}, {room, 32, RLIM_INFINITY},    {room, 80, RLIM_INFINITY},
+                        {room, 200, RLIM_INFINITY},    {nested, kLeast, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
+                        {room, 32, 32},                {room, 80, 80},               {nested, 1000, 1000}};
   for (const Case& c : cases) {
     const std::string hard = c.hard == RLIM_INFINITY ? "as it is" : std::to_string(c.hard);
     SCOPED_TRACE(c.scene.filename().string() + " under ulimit -s " + std::to_string(c.soft) + ", hard " + hard);
