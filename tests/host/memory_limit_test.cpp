@@ -384,12 +384,13 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
   WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
   WriteText(nested, NestedScene());
-  // The address checker's own start-up, before the program begins, may take more than 16 KiB of stack (a hard
-  // limit of 16 KiB always ends it, a soft one now and then): its build starts at 32 KiB.
+  // Before the program begins, the system's loader and the C library's start-up take stack of their own, and the
+  // environment lies on the stack too: at 12 KiB they fail now and then, and the address checker's start-up at
+  // 16 KiB. The table starts above what they take.
 #if defined(__SANITIZE_ADDRESS__)
   constexpr rlim_t kLeast = 32;
 #else
-  constexpr rlim_t kLeast = 16;
+  constexpr rlim_t kLeast = 24;
 #endif
   struct Case {
     const fs::path& scene;
