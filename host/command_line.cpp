@@ -262,6 +262,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   if (!IsCommand(first) && first != "-h" && first != "--help")
     return Refuse(err, "unknown command " + Shown(first) + " (the commands are " + kCommands +
                            "; vantorel-host --help shows their options)");
+  // "COMMAND --help" alone (argc 3) is CLI11's to answer, and is what CommandHelp asks it.
   if (IsCommand(first) && argc > 3 && AsksForHelp(argc, argv)) return CommandHelp(argv[0], argv[1], line, out, err);
 
   Values v;

@@ -83,8 +83,6 @@ Int64 AddressSpaceInUse() {
   return read ? static_cast<Int64>(pages) * sysconf(_SC_PAGESIZE) : 64 * kMiB;
 }
 
-Int64 StackNeeded() { return kStackNeeded; }
-
 namespace {
 struct StackWork {
   const std::function<int()>* work;

@@ -30,17 +30,14 @@ Int64 PhysicalMemory();
 Int64 AddressSpaceLimit();
 Int64 AddressSpaceInUse();
 
-// The stack that the program's deepest work takes (a scene nested as deep as it may be, a picture's text), with
-// room to spare.
-Int64 StackNeeded();
-
-// Makes sure of the stack before a command begins: raises the soft stack limit to StackNeeded() when it is lower
-// and the hard limit allows it, and maps that much of the main thread's stack now, so that it never has to grow
-// later (under an address-space limit, growing could fail). Where the hard limit is lower, ownStack says that the
-// command must run on a stack of its own (RunOnStackOfItsOwn). Answers 0; or, having written one line to err, 1
-// when the address-space limit leaves no room for the stack.
+// Makes sure of the stack before a command begins: raises the soft stack limit to what the deepest work needs (a
+// scene nested as deep as it may be, a picture's text, with room to spare) when it is lower and the hard limit
+// allows it, and maps that much of the main thread's stack now, so that it never has to grow later (under an
+// address-space limit, growing could fail). Where the hard limit is lower, ownStack says that the command must run
+// on a stack of its own (RunOnStackOfItsOwn). Answers 0; or, having written one line to err, 1 when the
+// address-space limit leaves no room for the stack.
 int SecureStack(std::ostream& err, bool& ownStack);
-// Runs work on a thread with a stack of StackNeeded() and more, mapped whole when it starts, and waits for it:
+// Runs work on a thread with a stack of that size and more, mapped whole when it starts, and waits for it:
 // 0 with work's answer in status, or the reason (an errno value) why no such thread could be started.
 int RunOnStackOfItsOwn(const std::function<int()>& work, int& status);
 // The line (without the program's name) that refuses to begin for want of stack: the limit, and why no thread

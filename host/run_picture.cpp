@@ -536,11 +536,11 @@ int NoteFontFile(const char* path, const struct stat*, int kind, FTW* at) {
   return 1;  // found: the walk ends
 }
 std::string FontFile(FcConfig* config) {
-  const FcStrListPtr dirs(FcConfigGetFontDirs(config));
   gFontFound[0] = '\0';
-  while (dirs && gFontFound[0] == '\0')
-    if (const FcChar8* dir = FcStrListNext(dirs.get())) nftw(reinterpret_cast<const char*>(dir), NoteFontFile, 16, 0);
-    else break;
+  const FcStrListPtr dirs(FcConfigGetFontDirs(config));
+  const FcChar8* dir = nullptr;
+  while (dirs && gFontFound[0] == '\0' && (dir = FcStrListNext(dirs.get())) != nullptr)
+    nftw(reinterpret_cast<const char*>(dir), NoteFontFile, 16, 0);
   return gFontFound;
 }
 

@@ -271,7 +271,7 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
     Expect expect;
-    std::vector<std::string> more;  // further options
+    std::vector<std::string> more = {};  // further options
   };
   // From little more than the run needs, through limits at which Embree's threads could not all be started or
   // left no room for the run's memory, to one that leaves room for everything; a memory limit larger than the
