@@ -12,6 +12,7 @@
 #include "c4d.h"
 #include "message_text.h"
 #include "module_loader.h"
+#include "input_files.h"
 #include "output_files.h"
 #include "output_names.h"
 #include "process_limits.h"

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "input_files.h"
 #include "output_files.h"
 #include "output_folder.h"
 #include "output_names.h"

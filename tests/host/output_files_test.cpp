@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "host_test_support.h"
+#include "input_files.h"
 #include "output_files.h"
 #include "output_folder.h"
 #include "output_names.h"
