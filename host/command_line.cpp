@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -233,17 +234,48 @@ bool AsksForHelp(int argc, const char* const* argv) {
   return false;
 }
 
-// "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does.
+// Where the command's options end: at the first "--" after the command word, or at the end of the line. Every word
+// after it is an argument, whatever it looks like ("--help" too).
+int OptionsEnd(int argc, const char* const* argv) {
+  for (int i = 2; i < argc; ++i)
+    if (std::string(argv[i]) == "--") return i;
+  return argc;
+}
+
+// "help" alone prints the synopsis; "help COMMAND" the command's help, as "COMMAND --help" does. It takes no
+// options, so a "--" among its words only ends them.
 int Help(int argc, const char* const* argv, CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (argc == 2) {
+  std::vector<std::string> words(argv + 2, argv + argc);
+  const int end = OptionsEnd(argc, argv);
+  if (end < argc) words.erase(words.begin() + (end - 2));
+  if (words.empty()) {
     out << kSynopsis;
     return 0;
   }
-  const std::string command = argv[2];
+  const std::string& command = words[0];
   if (!IsCommand(command))
     return Refuse(err, "help: unknown command " + Shown(command) + " (the commands are " + kCommands + ")");
-  if (argc > 3) return Refuse(err, "help takes one command, also got " + Shown(argv[3]));
-  return CommandHelp(argv[0], argv[2], line, out, err);
+  if (words.size() > 1) return Refuse(err, "help takes one command, also got " + Shown(words[1]));
+  return CommandHelp(argv[0], command.c_str(), line, out, err);
+}
+
+// The words after "--", which CLI11 never sees (it would take "--help" there for help, and hand a word that no
+// positional takes to the program's level): run's scene when none came before them, else a fault.
+int TakeArgumentsAfterOptions(const CLI::App& command, const std::vector<std::string>& after, std::string& scene,
+                              std::ostream& err) {
+  if (command.get_name() != "run") {
+    if (after.empty()) return -1;
+    return Refuse(err, command.get_name() + " takes no argument " + Shown(after.front()));
+  }
+  size_t next = 0;
+  if (command.get_option("SCENE")->count() == 0) {
+    if (after.empty()) return Refuse(err, "run: SCENE is required");
+    if (after.front().empty()) return Refuse(err, "run: SCENE: needs a value that is not empty");
+    scene = after.front();
+    next = 1;
+  }
+  if (next < after.size()) return Refuse(err, "run takes one scene file, also got " + Shown(after[next]));
+  return -1;
 }
 
 // The help of one command, as "COMMAND --help" alone prints it.
@@ -293,7 +325,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
 
   CLI::App* run = app.add_subcommand("run", "Loads a module, builds the scene of a JSON file, evaluates its "
                                             "frames as the host would and writes the output.");
-  run->add_option("SCENE", v.scene, "the scene file (JSON)")->type_name("")->required();
+  CLI::Option* scene = run->add_option("SCENE", v.scene, "the scene file (JSON)")->type_name("")->required();
   Text(run, "--module", v.module, "FILE", "the module to load; default: " + DefaultModulePath());
   Text(run, "--host-version", v.hostVersion, "N", kHostVersionHelp);
   Text(run, "--frames", v.frames, "A:B", "the frames to evaluate (A:B or A); default: the document's range");
@@ -320,8 +352,12 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
     if (command->get_name() == first)
       if (const int status = RefuseWrittenValues(argc, argv, *command, err); status >= 0) return status;
 
+  // CLI11 reads the words before "--" only: the scene may come after it, so it is then required by the check of
+  // those words. (Help is never asked of CLI11 on such a line: the help before "--" is answered above.)
+  const int end = OptionsEnd(argc, argv);
+  if (end < argc) scene->required(false);
   try {
-    app.parse(argc, argv);
+    app.parse(end, argv);
   } catch (const CLI::CallForHelp&) {
     out << app.help();
     return 0;
@@ -333,6 +369,10 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
       if (command->parsed()) return RefuseParse(e, *command, err);
     return RefuseParse(e, app, err);
   }
+  const std::vector<std::string> after(argv + std::min(end + 1, argc), argv + argc);
+  for (CLI::App* command : {start, describe, run})
+    if (command->parsed())
+      if (const int status = TakeArgumentsAfterOptions(*command, after, v.scene, err); status >= 0) return status;
   if (start->parsed()) {
     line.command = CommandLine::Command::Start;
     return Start(v, line.start, err);

@@ -295,6 +295,15 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     struct DrawingCaches {
       ~DrawingCaches() { ReleaseDrawingCaches(); }
     } drawingCaches;
+    // The pictures' fonts are set up before the first frame, so that what the font library says is said once.
+    if (!options.outDir.empty()) {
+      std::string note;
+      if (!SetUpPictureFonts(note, error)) {
+        err << me << error << "\n";
+        return kRunFailed;
+      }
+      if (!note.empty()) err << me << note << "\n";
+    }
     SceneEvaluator evaluator(doc.get());
     bool limitReported = false;
     for (Int64 at = first; at <= last; ++at) {  // 64 bits: the last frame may be the largest Int32

@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <stdexcept>
 
 #include "message_text.h"
 #include "run_output.h"
@@ -515,7 +516,7 @@ constexpr double kLegendX = kWidth - kLegendWidth + 10, kLegendTextWidth = kLege
 constexpr double kLegendPad = 8.0, kLegendBottom = kHeight - 12.0;
 constexpr double kTitleSize = 14.0, kRowSize = 11.5, kRowHeight = 20.0, kWrapHeight = 15.0, kSwatchWidth = 32.0;
 
-// Whether the current font configuration is the run's own (UseFontsWithoutCaches); it goes with FcFini.
+// Whether the current font configuration is the run's own (SetUpPictureFonts); it goes with FcFini.
 bool gOwnFonts = false;
 
 // The font library's objects, let go on every way out (an allocation that fails half-way included).
@@ -526,8 +527,8 @@ struct FcDeleter {
 using FcConfigPtr = std::unique_ptr<FcConfig, FcDeleter>;
 using FcStrListPtr = std::unique_ptr<FcStrList, FcDeleter>;
 
-// The file of the pictures' font, looked for by name in the font folders that the configuration names; empty
-// when there is none. The walk allocates nothing, so that memory running out cannot stop it half-way.
+// The walks of the font folders: nftw takes no closure, so what they need is here. They allocate nothing of the
+// host's and throw nothing, as nothing may unwind through nftw.
 constexpr const char* kFontFile = "DejaVuSans.ttf";
 char gFontFound[PATH_MAX];
 int NoteFontFile(const char* path, const struct stat*, int kind, FTW* at) {
@@ -535,38 +536,27 @@ int NoteFontFile(const char* path, const struct stat*, int kind, FTW* at) {
   std::snprintf(gFontFound, sizeof gFontFound, "%s", path);
   return 1;  // found: the walk ends
 }
-std::string FontFile(FcConfig* config) {
-  gFontFound[0] = '\0';
-  const FcStrListPtr dirs(FcConfigGetFontDirs(config));
-  const FcChar8* dir = nullptr;
-  while (dirs && gFontFound[0] == '\0' && (dir = FcStrListNext(dirs.get())) != nullptr)
-    nftw(reinterpret_cast<const char*>(dir), NoteFontFile, 16, 0);
-  return gFontFound;
+FcConfig* gScanInto = nullptr;
+const FontLibraryCalls* gScanCalls = nullptr;
+const char* gScanSkips = nullptr;  // the pictures' font file that the library refused, or nullptr
+int AddFontFile(const char* path, const struct stat*, int kind, FTW*) {
+  if (kind != FTW_F || (gScanSkips && std::strcmp(path, gScanSkips) == 0)) return 0;
+  // A file that is no font, or that the library cannot read, is passed over: it only offers fonts to choose from.
+  gScanCalls->addFontFile(gScanInto, reinterpret_cast<const FcChar8*>(path));
+  return 0;
 }
 
-// The fonts of the pictures, found without the font library's cache files: with them the library writes its
-// caches into the system's cache folder (or the user's), and under tight limits, where it cannot read the fonts,
-// it writes them empty, which leaves every program on the machine without fonts. So a configuration that names
-// no cache folder, which reads and writes none, takes the pictures' font file from the folders that the system's
-// configuration names (all their fonts, scanned, where that file is not there).
-void UseFontsWithoutCaches() {
-  if (gOwnFonts) return;
-  const FcConfigPtr system(FcInitLoadConfig());  // the configuration files read, no font looked at
-  const FcConfigPtr own(FcConfigCreate());
-  if (!system || !own) throw std::bad_alloc();
-  if (const std::string file = FontFile(system.get()); !file.empty()) {
-    FcConfigAppFontAddFile(own.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
-  } else if (const FcStrListPtr dirs{FcConfigGetFontDirs(system.get())}) {
-    while (const FcChar8* dir = FcStrListNext(dirs.get())) FcConfigAppFontAddDir(own.get(), dir);
-  }
-  if (!FcConfigSetCurrent(own.get())) throw std::bad_alloc();  // holds a reference of its own
-  gOwnFonts = true;
+// Each font folder that the configuration names, walked with visit (nftw's flags 0: links followed).
+void WalkFontFolders(FcConfig* config, int (*visit)(const char*, const struct stat*, int, FTW*), bool untilFound) {
+  const FcStrListPtr dirs(FcConfigGetFontDirs(config));
+  const FcChar8* dir = nullptr;
+  while (dirs && !(untilFound && gFontFound[0] != '\0') && (dir = FcStrListNext(dirs.get())) != nullptr)
+    nftw(reinterpret_cast<const char*>(dir), visit, 16, 0);
 }
 
 // The drawing library's text metrics without hinting, so that the PNG, the SVG and a measure of the legend's
 // layout agree on how wide a text is.
 void SetLegendFont(cairo_t* cr, double size) {
-  UseFontsWithoutCaches();
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -867,8 +857,55 @@ bool Drawn(cairo_status_t status, const char* picture, std::string& error) {
 }
 }  // namespace
 
+const FontLibraryCalls kFontLibrary = {FcInitLoadConfig, FcConfigCreate, FcConfigAppFontAddFile, FcConfigSetCurrent};
+
+// The fonts of the pictures, found without the font library's cache files: with them the library writes its
+// caches into the system's cache folder (or the user's), and under tight limits, where it cannot read the fonts,
+// it writes them empty, which leaves every program on the machine without fonts. So a configuration that names
+// no cache folder, which reads and writes none, takes the pictures' font file from the folders that the system's
+// configuration names. Where that file is not there, or the library cannot use it, every other font file there is
+// added one by one: the library's own scan of a folder would write a cache, or, with no cache folder to write it
+// into, say so on standard error.
+bool SetUpPictureFonts(std::string& note, std::string& error, const FontLibraryCalls& calls) {
+  note.clear();
+  if (gOwnFonts) return true;
+  // Memory that the font library cannot get is the system's to refuse: the run's limit does not count it.
+  const std::string noMemory = "cannot set up the pictures' fonts: the font library (fontconfig) could not get memory";
+  const FcConfigPtr system(calls.loadSystemConfig());  // the configuration files read, no font looked at
+  const FcConfigPtr own(system ? calls.createConfig() : nullptr);
+  if (!system || !own) {
+    error = noMemory;
+    return false;
+  }
+  gFontFound[0] = '\0';
+  WalkFontFolders(system.get(), NoteFontFile, true);
+  const std::string file = gFontFound;
+  const bool added = !file.empty() && calls.addFontFile(own.get(), reinterpret_cast<const FcChar8*>(file.c_str()));
+  if (!added) {
+    gScanInto = own.get();
+    gScanCalls = &calls;
+    gScanSkips = file.empty() ? nullptr : file.c_str();
+    WalkFontFolders(system.get(), AddFontFile, false);
+    gScanInto = nullptr;
+    gScanSkips = nullptr;
+  }
+  std::string said;
+  if (!file.empty() && !added)
+    said = "the font library cannot use the pictures' font " + PathForMessage(file) +
+           "; their text is drawn in another font";
+  if (!calls.setCurrent(own.get())) {  // holds a reference of its own
+    error = noMemory;
+    return false;
+  }
+  gOwnFonts = true;
+  note = std::move(said);
+  return true;
+}
+
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error) {
   picture = Picture();
+  // Text is never drawn without the run's own fonts: the library would set up the system's, with its caches.
+  if (std::string note; !SetUpPictureFonts(note, error)) return false;
   const Contents contents = Gather(frame);
   cairo_status_t status = CAIRO_STATUS_SUCCESS;
   {
@@ -905,6 +942,7 @@ std::vector<std::string> LegendText(const FrameResult& frame) {
 LegendPlacement PlaceLegend(const FrameResult& frame, ViewKind view) {
   const Contents contents = Gather(frame);
   const std::vector<LegendRow> rows = Legend(frame, contents);
+  if (std::string note, error; !SetUpPictureFonts(note, error)) throw std::runtime_error(error);
   const CairoSurface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
   const CairoContext cr(cairo_create(scratch.get()));
   const LaidOutLegend legend = LayOutLegend(cr.get(), Title(frame, view), rows);

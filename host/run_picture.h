@@ -1,6 +1,8 @@
 // Pictures of the viewport that `vantorel-host run` writes (PNG and SVG).
 #pragma once
 
+#include <fontconfig/fontconfig.h>
+
 #include <string>
 #include <vector>
 
@@ -24,9 +26,28 @@ struct Picture {
 // The viewport at one frame: scene polygons as a light wireframe, scene splines, every generator's output in
 // its colour and the guides its Draw made, with a legend. What it draws is bounded whatever the frame holds: long
 // paths, many guides or scene splines are thinned evenly and the legend says how. A colour that hardly stands out
-// from the paper is drawn with a dark casing. False when the drawing library fails; std::bad_alloc when memory
-// runs out, with nothing of the drawing library left held.
+// from the paper is drawn with a dark casing. False when the drawing library fails or the fonts cannot be set up
+// (SetUpPictureFonts); std::bad_alloc when memory runs out, with nothing of the drawing library left held.
 bool DrawFrame(const FrameResult& frame, ViewKind view, Picture& picture, std::string& error);
+
+// The font library's calls that the set-up of the pictures' fonts makes, each of which can fail (for want of
+// memory; adding a font file, also for a file that the library cannot read): kFontLibrary, or a test's stand-ins.
+struct FontLibraryCalls {
+  FcConfig* (*loadSystemConfig)();
+  FcConfig* (*createConfig)();
+  FcBool (*addFontFile)(FcConfig*, const FcChar8*);
+  FcBool (*setCurrent)(FcConfig*);
+};
+extern const FontLibraryCalls kFontLibrary;
+
+// Sets up the fonts of the pictures' text, once (again after ReleaseDrawingCaches), without the font library's
+// cache files: DejaVuSans.ttf from the font folders that the system's font configuration names, or, where it is
+// missing or the library cannot use it, every other font file there (none: the drawing library's own font). note:
+// a line for the user when the library cannot use that file, else empty. False, with error, when the font library
+// could not be set up: it could not get memory, which the run's memory limit does not count. DrawFrame and
+// PlaceLegend set the fonts up themselves when they are not yet (PlaceLegend throws std::runtime_error when they
+// cannot be).
+bool SetUpPictureFonts(std::string& note, std::string& error, const FontLibraryCalls& calls = kFontLibrary);
 
 // The rows of the picture's legend below its title, in order.
 std::vector<std::string> LegendText(const FrameResult& frame);

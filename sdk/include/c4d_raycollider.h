@@ -118,3 +118,9 @@ class SDK_EXPORT GeRayCollider {
   static constexpr int kCompactStackDepth = 64;
   std::vector<CompactNode> nodes_;
 };
+
+// The stand-in's own, not the host's: makes the process's Embree device now, which Init otherwise makes with its
+// first hierarchy, with every worker thread that it gets already running, and answers how many workers that is (0:
+// it builds on the calling thread alone, or Embree cannot run here), so that they can be seen before any build.
+// Later calls make nothing and answer the same.
+SDK_EXPORT Int32 MakeRayColliderDevice();

@@ -90,8 +90,14 @@ unsigned AvailableWorkerThreads() {
 // on the calling thread alone. It is never released, as releasing it lifts its limit on threads and the task
 // system would start more on the way out. It keeps no tessellation cache, which only subdivision surfaces use and
 // which would take 128 MiB of address space.
-RTCDevice SharedDevice() {
-  static const RTCDevice device = [] {
+// Starting the workers, the task system has every one of them meet the calling thread at a barrier before the
+// device is answered, so they are all running when it is made.
+struct Device {
+  RTCDevice device = nullptr;
+  unsigned workers = 0;  // started with it
+};
+const Device& SharedDevice() {
+  static const Device shared = [] {
     const unsigned workers = AvailableWorkerThreads();
     char config[96];
     std::snprintf(config, sizeof config, "verbose=0,tessellation_cache_size=0,threads=%u,start_threads=%d",
@@ -113,9 +119,9 @@ RTCDevice SharedDevice() {
             return GetMemoryLimit() == 0 || GetMemoryInUse() <= GetMemoryLimit();
           },
           nullptr);
-    return d;
+    return Device{d, d ? workers : 0};
   }();
-  return device;
+  return shared;
 }
 
 // Enlargement of every box of the hierarchy, in frame units (the frame's diagonal is 1). Far larger than the
@@ -337,8 +343,10 @@ void GeRayCollider::SmoothCornerNormals(Float angleLimit) {
   }
 }
 
+Int32 MakeRayColliderDevice() { return static_cast<Int32>(SharedDevice().workers); }
+
 Bool GeRayCollider::BuildHierarchy() {
-  RTCDevice device = SharedDevice();
+  RTCDevice device = SharedDevice().device;
   if (!device) return false;
   rtcGetDeviceError(device);  // forget errors of earlier calls
   RTCScene scene = rtcNewScene(device);

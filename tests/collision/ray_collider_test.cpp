@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -506,6 +507,8 @@ int ProcessThreads() {
 // Embree's task system starts a worker thread from inside its workers, where one that cannot be had ends the
 // program; so every worker is started when the device is made, and no build later asks for one. The device is
 // made once per process, so the test runs in a process of its own: it starts its own program again for itself.
+// Workers that a build starts appear some time after it asks for them, so the threads are counted as soon as the
+// device is made, before any build: every one of its workers must be there already.
 TEST(RayCollider, EmbreesWorkerThreadsAreAllStartedWithItsDevice) {
   const char* const kFresh = "VANTOREL_FRESH_EMBREE_DEVICE";
   if (getenv(kFresh) == nullptr) {
@@ -524,10 +527,16 @@ TEST(RayCollider, EmbreesWorkerThreadsAreAllStartedWithItsDevice) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test failed in its own process (above)";
     return;
   }
-  // A build of few polygons makes the device; one large enough for Embree to build in parallel follows.
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: the device gets no worker threads";
+  const int before = ProcessThreads();
+  const Int32 workers = MakeRayColliderDevice();
+  const int made = ProcessThreads();
+  EXPECT_GT(workers, 0);
+  EXPECT_EQ(made, before + workers) << "the device's workers are not all running when it is made";
+  // A build of few polygons; one large enough for Embree to build in parallel follows.
   CountedPolygon* small = MakeStack(GeRayCollider::kHierarchyMinPolygons);
   GeRayCollider* first = ColliderFor(small, Search::Hierarchy);
-  const int made = ProcessThreads();
+  EXPECT_EQ(ProcessThreads(), made) << "a build started threads that the device did not start";
   std::mt19937 rng(5);
   CountedPolygon* torus = MakeTorus(400, 800, 10.0, Vector(), rng);
   GeRayCollider* second = ColliderFor(torus, Search::Hierarchy);

@@ -93,6 +93,20 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
       {{"teapot"}, "unknown command teapot (the commands are start, describe or run"},
       {{"--teapot"}, "unknown command --teapot"},
       {{"help", "teapot"}, "help: unknown command teapot"},
+      // After "--" every word is an argument: help and options there are words that belong nowhere.
+      {R({"--", "--help"}), "run takes one scene file, also got --help"},
+      {R({"--", "-h"}), "run takes one scene file, also got -h"},
+      {R({"--", "extra"}), "run takes one scene file, also got extra"},
+      {{"run", "--out", "@out", "--", "@scene", "-h"}, "run takes one scene file, also got -h"},
+      {{"run", "--out", "@out", "--json", "@json", "--"}, "SCENE is required"},
+      {{"run", "--out", "@out", "--", ""}, "SCENE: needs a value that is not empty"},
+      {{"run", "@scene", "--out", "@out", "--json", "--"}, "--json needs a value"},
+      {{"start", "--module", "@module", "--", "--help"}, "start takes no argument --help"},
+      {{"start", "--module", "@module", "--", "--os", "2"}, "start takes no argument --os"},
+      {{"describe", "--module", "@module", "--", "-h"}, "describe takes no argument -h"},
+      {{"describe", "--module", "@module", "--set", "--", "2001=6"}, "--set needs a value"},
+      {{"help", "run", "--", "--help"}, "help takes one command, also got --help"},
+      {{"help", "--", "-h"}, "help: unknown command -h"},
       {{}, "no command: give start, describe or run"},
       // A switch takes no value, in any spelling.
       {{"start", "--module", "@module", "--hide-in-menu="}, "--hide-in-menu takes no value, got --hide-in-menu="},
@@ -112,7 +126,7 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
     std::string shown;
     for (const std::string& a : c.args) shown += a.substr(0, 40) + " ";
     SCOPED_TRACE(shown);
-    const HostRun result = RunHost(args, dir.path);
+    const HostRun result = RunHost(args, dir.path, "cd '" + dir.path.string() + "' && ");
     EXPECT_EQ(result.status, 2) << result.err;
     const std::string first = result.err.substr(0, result.err.find('\n'));
     EXPECT_EQ(first.rfind("vantorel-host: ", 0), 0u) << result.err;
@@ -122,8 +136,10 @@ TEST(CommandLineTest, BadOptionsAreRefusedWithStatusTwoBeforeAnythingIsWritten) 
     EXPECT_TRUE(result.out.empty()) << result.out;
     EXPECT_FALSE(fs::exists(dir.path / "out"));
     EXPECT_FALSE(fs::exists(dir.path / "result.json"));
+    EXPECT_FALSE(fs::exists(dir.path / "--"));
     fs::remove_all(dir.path / "out");
     fs::remove(dir.path / "result.json");
+    fs::remove(dir.path / "--");
   }
 }
 
@@ -173,6 +189,12 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       {{"run", "scene.json", "--out=", "-h"}, run},
       {{"start", "--module=", "--help"}, start},
       {{"describe", "--host-version=", "-h"}, describe},
+      // Help before "--" wins over the words after it; "help" takes no options, so "--" only ends them.
+      {{"run", "-h", "--", "scene.json", "--bogus"}, run},
+      {{"start", "--help", "--", "extra"}, start},
+      {{"help", "--", "run"}, run},
+      {{"help", "describe", "--"}, describe},
+      {{"help", "--"}, program},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -308,6 +330,15 @@ TEST(CommandLineTest, EachCommandGetsItsOptionsAndDefaults) {
   EXPECT_EQ(Parse({"start"}).start.module, "");
   EXPECT_EQ(Parse({"describe"}).command, CommandLine::Command::Describe);
   EXPECT_EQ(Parse({"describe", "--set", "2001=6"}).describe.module, "");
+
+  // "--" ends the options: run's scene may follow it, whatever it looks like.
+  EXPECT_EQ(Parse({"run", "--", "s.json"}).run.scene, "s.json");
+  const CommandLine dashed = Parse({"run", "--out", "dir", "--", "-h"});
+  EXPECT_EQ(dashed.run.scene, "-h");
+  EXPECT_EQ(dashed.run.outDir, "dir");
+  EXPECT_EQ(Parse({"run", "--json", "j", "s.json", "--"}).run.scene, "s.json");
+  EXPECT_EQ(Parse({"start", "--os", "3", "--"}).start.os, 3);
+  EXPECT_EQ(Parse({"describe", "--"}).command, CommandLine::Command::Describe);
 
   Parse({"run", "s.json", "--memory-limit", "0"}, 2);
   Parse({"run", "-h"}, 0);

@@ -672,6 +672,14 @@ TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {
   }
 }
 
+// Whether the glyphs of an SVG picture's text have curves: a font's outlines have, the drawing library's own stand-in
+// font has none (the picture's round marks, drawn after the glyphs, have too).
+bool GlyphsHaveCurves(const std::string& svg) {
+  const size_t first = svg.find("<symbol"), last = svg.rfind("</symbol>");
+  if (first == std::string::npos || last == std::string::npos) return false;
+  return svg.substr(first, last - first).find(" C ") != std::string::npos;
+}
+
 // The font library keeps cache files of the fonts it scanned in the folders its configuration names (the system's,
 // for root). A run writes none: under a tight limit it would write them empty and leave every program on the
 // machine without fonts. The pictures' text is still drawn with the configured font (its outlines have curves;
@@ -696,6 +704,69 @@ TEST(HostileOutputTest, ThePicturesFontsLeaveNoCacheFile) {
   const size_t glyph = svg.find("<symbol");
   ASSERT_NE(glyph, std::string::npos);
   EXPECT_NE(svg.find(" C ", glyph), std::string::npos) << "the text is not drawn with the configured font";
+  EXPECT_TRUE(GlyphsHaveCurves(svg)) << "the text is not drawn with the configured font";
+}
+
+// Where the pictures' font file is missing or the font library cannot use it, the run draws its pictures with the
+// other fonts of the configured folders (the drawing library's own where there are none), writes no cache file,
+// and the font library says nothing on standard error, not even that it has no cache folder to write into: the run
+// says in one line which font file could not be used. A file that is no font passes without a word.
+TEST(HostileOutputTest, APicturesFontMissingOrUnusableIsSaidOnceByTheRunNeverByTheFontLibrary) {
+  const fs::path other = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (!fs::exists(other)) GTEST_SKIP() << "no " << other;
+  const struct {
+    const char* what;
+    bool otherFont, unusableFont, cacheFolder;
+  } rows[] = {
+      {"no font at all", false, false, false},
+      {"another font only", true, false, false},
+      {"another font only, a cache folder named", true, false, true},
+      {"the font file unusable, another font", true, true, false},
+      {"the font file unusable, nothing else, a cache folder named", false, true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir scratch("font_missing");
+    const fs::path fonts = scratch.path / "fonts";
+    fs::create_directories(fonts / "more");
+    WriteText(fonts / "more" / "notes.txt", "no font\n");
+    if (row.otherFont) fs::copy_file(other, fonts / "more" / other.filename());
+    if (row.unusableFont) WriteText(fonts / "DejaVuSans.ttf", "no font either\n");
+    std::string conf = "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts.string() + "</dir>";
+    if (row.cacheFolder) {
+      fs::create_directories(scratch.path / "cache");
+      conf += "<cachedir>" + (scratch.path / "cache").string() + "</cachedir>";
+    }
+    WriteText(scratch.path / "fonts.conf", conf + "</fontconfig>\n");
+    WriteText(scratch.path / "s.json", Scene(0, {"V"}));
+    const Snapshot before = Take(scratch.path);
+    const HostRun run = RunHost({"run", (scratch.path / "s.json").string(), "--out", (scratch.path / "o").string()},
+                                scratch.path, "FONTCONFIG_FILE='" + (scratch.path / "fonts.conf").string() + "' ");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err.find("ontconfig"), std::string::npos) << run.err;
+    const std::string said = "vantorel-host: the font library cannot use the pictures' font " +
+                             (fonts / "DejaVuSans.ttf").string() + "; their text is drawn in another font\n";
+    // The run's own lines, and that one where it is due: no other.
+    size_t saidLines = 0;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+      if (line + "\n" == said) {
+        ++saidLines;
+        continue;
+      }
+      bool usual = false;
+      for (const char* start : {"vantorel-host: module ", "console: ", "frame 0: ", "splines: ", "picture: "})
+        usual = usual || line.rfind(start, 0) == 0;
+      EXPECT_TRUE(usual) << line;
+    }
+    EXPECT_EQ(saidLines, row.unusableFont ? 1u : 0u) << run.err;
+    // Nothing was written but the outputs: no cache file, in the cache folder or anywhere else.
+    Snapshot after = Take(scratch.path);
+    for (const char* made : {"o", "o/V_frame0000.obj", "o/frame0000_perspective.png", "o/frame0000_perspective.svg"})
+      EXPECT_EQ(after.erase(made), 1u) << made;
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(GlyphsHaveCurves(ReadText(scratch.path / "o" / "frame0000_perspective.svg")), row.otherFont);
+  }
 }
 
 TEST(HostileOutputTest, TwoRunsOnTheSameDestinationsEachGiveWholeFiles) {

@@ -531,4 +531,36 @@ TEST_F(PictureTest, TheLegendSaysWhatTheStartMarkIs) {
   EXPECT_EQ(LegendText(PathFrame({})), (std::vector<std::string>{"\"Path\": 0 paths, 0 points"}));
 }
 
+// The font library's calls made to fail as they do when it cannot get memory, one at a time: the set-up says that
+// the font library could not be set up, not that the run's memory limit was reached (the limit does not count the
+// library's memory), throws nothing and leaves the fonts to be set up again.
+TEST_F(PictureTest, FontsThatCannotBeSetUpAreTheFontLibrarysFaultNotTheMemoryLimits) {
+  struct Case {
+    const char* what;
+    FontLibraryCalls calls;
+  };
+  FontLibraryCalls noSystemConfig = kFontLibrary, noOwnConfig = kFontLibrary, notMadeCurrent = kFontLibrary;
+  noSystemConfig.loadSystemConfig = []() -> FcConfig* { return nullptr; };
+  noOwnConfig.createConfig = []() -> FcConfig* { return nullptr; };
+  notMadeCurrent.setCurrent = [](FcConfig*) -> FcBool { return FcFalse; };
+  const Case cases[] = {{"the system's configuration", noSystemConfig},
+                        {"the run's own configuration", noOwnConfig},
+                        {"made the current one", notMadeCurrent}};
+  const FrameResult frame = PathFrame({Vector(0, 0, 0), Vector(1, 0, 0)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseDrawingCaches();
+    std::string note, error;
+    bool setUp = true;
+    EXPECT_NO_THROW(setUp = SetUpPictureFonts(note, error, c.calls));
+    EXPECT_FALSE(setUp);
+    EXPECT_EQ(error, "cannot set up the pictures' fonts: the font library (fontconfig) could not get memory");
+    EXPECT_TRUE(note.empty()) << note;
+    // Nothing is left set up: the next picture sets the fonts up itself, and is drawn.
+    Picture picture;
+    EXPECT_TRUE(DrawFrame(frame, ViewKind::Front, picture, error)) << error;
+    EXPECT_FALSE(picture.svg.empty());
+  }
+}
+
 }  // namespace
