@@ -77,8 +77,8 @@ extern "C" void RemoveTemporariesAndEnd(int signal) {
 
 struct sigaction gFormer[kEndingCount], gFormerIgnored[kIgnoredCount];
 
-// Sixteen hex digits that no other run is likely to pick.
-std::string RandomTag() {
+// Sixteen hex digits that no other run is likely to pick, in place of the sixteen bytes at tag (no allocation).
+void PutRandomTag(char* tag) {
   unsigned long long r = 0;
   if (getrandom(&r, sizeof r, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof r)) {
     static unsigned long long counter = 0;
@@ -87,9 +87,38 @@ std::string RandomTag() {
   }
   char buf[24];
   std::snprintf(buf, sizeof buf, "%016llx", r);
-  return buf;
+  std::memcpy(tag, buf, 16);
+}
+
+// A temporary name: the prefix, sixteen random hex digits, ".part".
+std::string TemporaryName(const std::string& prefix) {
+  std::string temp = prefix + std::string(16, '0') + ".part";
+  PutRandomTag(&temp[prefix.size()]);
+  return temp;
+}
+
+// The same name with other random digits.
+void NewRandomTag(std::string& temp) { PutRandomTag(&temp[temp.size() - 5 - 16]); }
+
+bool gUnnamedFiles = true;
+
+// The path that leads to an open file through /proc.
+void ProcPath(int fd, char (&path)[32]) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
+
+// How a file without a name can be given one, asked without giving it any: a link onto "." fails with EEXIST once
+// the file itself was found, with ENOENT when it was not (the descriptor alone needs the right to search any folder
+// on older systems; /proc may be missing).
+OutputFile::Naming HowToName(int fd, int dir) {
+  if (linkat(fd, "", dir, ".", AT_EMPTY_PATH) != 0 && errno == EEXIST) return OutputFile::Naming::kByDescriptor;
+  char proc[32];
+  ProcPath(fd, proc);
+  if (linkat(AT_FDCWD, proc, dir, ".", AT_SYMLINK_FOLLOW) != 0 && errno == EEXIST)
+    return OutputFile::Naming::kThroughProc;
+  return OutputFile::Naming::kTemporary;
 }
 }  // namespace
+
+void AllowUnnamedFiles(bool allow) { gUnnamedFiles = allow; }
 
 RunSignals::RunSignals() {
   struct sigaction act {};
@@ -125,11 +154,29 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
   const size_t fixed = 1 + 1 + pid.size() + 1 + 16 + 5, limit = folder.NameMax();
   const size_t keep = std::min<size_t>({name.size(), 100, limit > fixed + 1 ? limit - fixed : 1});
   const std::string prefix = "." + name.substr(0, keep) + "." + pid + ".";
-  // Everything that allocates happens before the file exists: a failed allocation then leaves nothing behind.
+  // Everything that allocates happens before the file exists: a failed allocation then leaves nothing behind. A
+  // file without a name has its temporary name ready for the moment between its link and the rename onto an
+  // earlier file.
   name_ = name;
   dir_ = folder.Fd();
+  // Where no file without a name can be made (EOPNOTSUPP; EISDIR: a system that knows no O_TMPFILE) or named, or
+  // the folder is gone, a named temporary is made instead, and a failure is that one's.
+  if (gUnnamedFiles) {
+    temp_ = TemporaryName(prefix);
+    const int fd = openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      struct stat held {};
+      naming_ = fstat(dir_, &held) == 0 && held.st_nlink > 0 ? HowToName(fd, dir_) : Naming::kTemporary;
+      if (naming_ != Naming::kTemporary) {
+        fd_ = fd;
+        return true;
+      }
+      close(fd);  // the file goes with its descriptor
+    }
+  }
+  naming_ = Naming::kTemporary;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = prefix + RandomTag() + ".part";
+    std::string temp = TemporaryName(prefix);
     SignalBlock block;
     const int slot = Register(dir_, temp);
     if (slot < 0) {
@@ -170,7 +217,71 @@ bool OutputFile::Write(const char* data, size_t size, std::string& error) {
   return true;
 }
 
+const std::string& OutputFile::TempName() const {
+  static const std::string none;
+  return naming_ == Naming::kTemporary ? temp_ : none;
+}
+
+int OutputFile::LinkAt(const std::string& name) const {
+  int linked;
+  if (naming_ == Naming::kByDescriptor) {
+    linked = linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH);
+  } else {
+    char proc[32];
+    ProcPath(fd_, proc);
+    linked = linkat(AT_FDCWD, proc, dir_, name.c_str(), AT_SYMLINK_FOLLOW);
+  }
+  return linked == 0 ? 0 : errno;
+}
+
+bool OutputFile::CommitUnnamed(std::string& error) {
+  // What a file system reports only on a close (writes that it could not put on its disk) is asked for before the
+  // file has a name, by closing a second descriptor of it; where no descriptor is left, by a sync.
+  const int second = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (second >= 0 ? close(second) != 0 : fdatasync(fd_) != 0) {
+    const int why = errno;
+    error = "cannot write " + PathForMessage(path_) + ": " + Reason(why);
+    Abandon();
+    errno = why;
+    return false;
+  }
+  SignalBlock block;
+  int why = LinkAt(name_);
+  // An earlier file (or a link) has the name: the file takes its temporary name, listed for a signal handler
+  // meanwhile, and is renamed onto the name, which replaces what was there.
+  for (int attempt = 0; why == EEXIST && attempt < 100; ++attempt) {
+    if (attempt > 0) NewRandomTag(temp_);
+    slot_ = Register(dir_, temp_);
+    if (slot_ < 0) {
+      error = "cannot write " + PathForMessage(path_) + ": too many files at once";
+      Abandon();
+      errno = EMFILE;
+      return false;
+    }
+    why = LinkAt(temp_);
+    if (why == 0) {
+      if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) why = errno;
+      break;
+    }
+    Unregister(slot_);  // the temporary name is another file's: not ours, left alone
+    slot_ = -1;
+  }
+  if (why != 0) {
+    error = "cannot write " + PathForMessage(path_) + ": " +
+            (why == EEXIST && slot_ < 0 ? "no free temporary name in its folder" : Reason(why));
+    Abandon();
+    errno = why;
+    return false;
+  }
+  if (slot_ >= 0) Unregister(slot_);
+  slot_ = -1;
+  close(fd_);  // what it could report, the close of the second descriptor did
+  fd_ = -1;
+  return true;
+}
+
 bool OutputFile::Commit(std::string& error) {
+  if (naming_ != Naming::kTemporary) return CommitUnnamed(error);
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) {

@@ -1,7 +1,9 @@
-// How `vantorel-host run` puts files on disk. Every file is written under a temporary name of its own, made
-// exclusively in the destination's held folder (never through an existing file or link), and takes its final name
-// by rename only when complete. The temporaries alive are kept in a list that a signal handler can read, so an
-// interrupted run removes them too; nothing else is ever removed.
+// How `vantorel-host run` puts files on disk. Every file is made in the destination's held folder without a name
+// (O_TMPFILE) and given its final name only when complete, so that even a kill that no program can catch leaves no
+// part of a file (but at the instant of a rename onto an earlier file). Where the file system cannot make such a
+// file, it is written under a temporary name of its own, made exclusively (never through an existing file or
+// link), and takes its final name by rename. The temporary names alive are kept in a list that a signal handler can
+// read, so an interrupted run removes them too; nothing else is ever removed.
 #pragma once
 
 #include <sys/stat.h>
@@ -27,10 +29,11 @@ class RunSignals {
   RunSignals& operator=(const RunSignals&) = delete;
 };
 
-// A file on its way to its final name in a held folder. Create makes the temporary file, Write fills it, Commit
-// closes it and renames it onto the final name (a link there is replaced, not written through). Without Commit the
-// temporary goes away again. Every failure answers false with a message that names the file and the reason (and
-// errno set to it). The folder must outlive the file.
+// A file on its way to its final name in a held folder. Create makes the file, without a name where the file
+// system can, else under a temporary name; Write fills it; Commit closes it and gives it the final name: a link
+// straight onto it where the name is free, else a temporary name renamed onto it (a link there is replaced, not
+// written through). Without Commit the file goes away again. Every failure answers false with a message that names
+// the file and the reason (and errno set to it). The folder must outlive the file.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -43,15 +46,27 @@ class OutputFile {
   bool Commit(std::string& error);
   void Abandon();
   const std::string& Path() const { return path_; }
-  // The temporary's name in the folder.
-  const std::string& TempName() const { return temp_; }
+  // The temporary's name in the folder; empty while the file has no name.
+  const std::string& TempName() const;
+
+  // How the file gets its name: it has a temporary one, or it has none yet and is linked by its descriptor alone
+  // or through /proc/self/fd.
+  enum class Naming { kTemporary, kByDescriptor, kThroughProc };
 
  private:
+  bool CommitUnnamed(std::string& error);
+  // Links the file without a name at the name in the folder; answers 0 or the reason.
+  int LinkAt(const std::string& name) const;
   std::string path_, name_, temp_;  // path_: the final name's path, for messages
   int dir_ = -1;
   int fd_ = -1;
   int slot_ = -1;  // its entry in the list of temporaries
+  Naming naming_ = Naming::kTemporary;
 };
+
+// Whether files are made without a name where the file system can (the default). Tests turn it off to take the way
+// of the file systems that cannot.
+void AllowUnnamedFiles(bool allow);
 
 // Writes the whole contents to the name in the folder by way of an OutputFile.
 bool WriteWholeFile(const Folder& folder, const std::string& name, const std::string& contents, std::string& error);

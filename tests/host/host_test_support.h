@@ -3,15 +3,21 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +213,54 @@ inline bool CanMount() {
   if (child == 0) _exit(OwnMounts() && mount("none", "/tmp", "tmpfs", 0, "size=64k") == 0 ? 0 : 1);
   int status = 1;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Whether a child process can be shown a system that refuses a system call (RefuseSystemCall).
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr bool kCanRefuseSystemCalls = true;
+#else
+constexpr bool kCanRefuseSystemCalls = false;
+#endif
+
+// In a child process, for the program that follows too: the system call fails with the error when its argument (of
+// flags) holds any of the bits. A system-call filter, which any user may set.
+inline void RefuseSystemCall(long call, unsigned argument, __u32 bits, int error) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+  constexpr __u32 arch = AUDIT_ARCH_X86_64;
+#else
+  constexpr __u32 arch = AUDIT_ARCH_AARCH64;
+#endif
+  // The flags lie in the argument's lower half.
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(call), 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(offsetof(seccomp_data, args) + 8 * argument)),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<__u32>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+    _exit(127);
+#else
+  (void)call, (void)argument, (void)bits, (void)error;
+  _exit(127);
+#endif
+}
+
+// In a child process: no file is opened without a name (O_TMPFILE), as on a file system that cannot make one
+// (EOPNOTSUPP) or on a system that does not know them (EISDIR).
+inline void RefuseUnnamedFiles(int error) { RefuseSystemCall(__NR_openat, 2, O_TMPFILE & ~O_DIRECTORY, error); }
+
+// In a child process: no file is linked by its descriptor alone, as for an ordinary user before Linux 6.10; with
+// throughProc, neither through /proc/self/fd, as where /proc is missing too.
+inline void RefuseLinksOfDescriptors(bool throughProc) {
+  RefuseSystemCall(__NR_linkat, 4, AT_EMPTY_PATH | (throughProc ? AT_SYMLINK_FOLLOW : 0), ENOENT);
 }
 
 // In a child process: standard output goes to the file (or device) at the path, opened with the flags besides.

@@ -3,13 +3,19 @@
 // runs side by side, runs that are stopped. Each case checks the status, that nothing outside the run's
 // destinations changed, that no temporary file is left, and that every message line is short.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <thread>
+#include <tuple>
 
 #include "host_test_support.h"
 #include "run_command.h"
@@ -466,6 +472,14 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     cases.push_back({"a run stopped by " + name, sceneOf(100000, {"V"}),
                      {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"}, -signal, "", {"o", "o/"},
                      [](const fs::path&) { NoCoreFile(); }, SignalAfterFirstFile(signal)});
+  // Where the file system makes no file without a name, the run's temporary names go with it.
+  if (kCanRefuseSystemCalls)
+    for (const auto& [signal, refused, name] : std::vector<std::tuple<int, int, std::string>>{
+             {SIGTERM, EOPNOTSUPP, "a run stopped by SIGTERM, its files under temporary names (EOPNOTSUPP)"},
+             {SIGINT, EISDIR, "a run stopped by SIGINT, its files under temporary names (EISDIR)"}})
+      cases.push_back({name, sceneOf(100000, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
+                       -signal, "", {"o", "o/"}, [refused = refused](const fs::path&) { RefuseUnnamedFiles(refused); },
+                       SignalAfterFirstFile(signal)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir scratch("hostile_output");
@@ -608,45 +622,160 @@ TEST(HostileOutputTest, NoSpaceForADestinationIsARunThatCouldNotFinish) {
   }
 }
 
+// How a run's files are made: without a name where the file system can (as here), else under temporary names.
+// System-call filters stand for the systems where a file without a name cannot be made or cannot be named.
+struct Way {
+  const char* name;
+  std::function<void()> inChild;
+  bool named;  // under temporary names
+};
+std::vector<Way> Ways() {
+  std::vector<Way> ways = {{"files made without a name", [] {}, false}};
+  if (!kCanRefuseSystemCalls) return ways;
+  ways.insert(ways.end(), {
+      {"files made without a name, named through /proc", [] { RefuseLinksOfDescriptors(false); }, false},
+      {"files under temporary names, where the file system cannot make them without (EOPNOTSUPP)",
+       [] { RefuseUnnamedFiles(EOPNOTSUPP); }, true},
+      {"files under temporary names, where the system knows no file without a name (EISDIR)",
+       [] { RefuseUnnamedFiles(EISDIR); }, true},
+      {"files under temporary names, where a file without a name cannot be named",
+       [] { RefuseLinksOfDescriptors(true); }, true},
+  });
+  return ways;
+}
+
 // The run's folders are held from their making: a folder moved while the run goes on, and a link to another
 // folder put at its name (and its parent's), take nothing of the run, nor lose anything to its clean-up.
 TEST(HostileOutputTest, AFolderMovedOrReplacedByALinkDuringTheRunKeepsTheRunsFiles) {
-  TempDir scratch("hostile_moved");
-  const fs::path dir = scratch.path / "d";
-  fs::create_directories(dir / "x" / "o");
-  WriteText(dir / "s.json", Scene(100000, {"V"}));
-  const fs::path held = dir / "b" / "o", elsewhere = dir / "x" / "o";
-  auto pictures = [](const fs::path& o) {
-    size_t n = 0;
-    for (const auto& e : fs::directory_iterator(o)) n += e.path().extension() == ".svg";
-    return n;
+  for (const Way& way : Ways()) {
+    SCOPED_TRACE(way.name);
+    TempDir scratch("hostile_moved");
+    const fs::path dir = scratch.path / "d";
+    fs::create_directories(dir / "x" / "o");
+    WriteText(dir / "s.json", Scene(100000, {"V"}));
+    const fs::path held = dir / "b" / "o", elsewhere = dir / "x" / "o";
+    auto pictures = [](const fs::path& o) {
+      size_t n = 0;
+      for (const auto& e : fs::directory_iterator(o)) n += e.path().extension() == ".svg";
+      return n;
+    };
+    std::string temporary;
+    size_t stoppedAt = 0;
+    const HostRun run = RunHostChild(
+        {"run", (dir / "s.json").string(), "--out", (dir / "a" / "o").string(), "--json",
+         (dir / "a" / "o" / "r.json").string()},
+        scratch.path,
+        [&] {
+          alarm(60);
+          way.inChild();
+        },
+        [&](pid_t child) {
+          WaitForFile(dir / "a" / "o" / "frame0000_perspective.svg");
+          kill(child, SIGSTOP);
+          fs::rename(dir / "a", dir / "b");
+          fs::create_directory_symlink(dir / "x", dir / "a");
+          // Another file at the name of the JSON's temporary, where the folder was.
+          for (const auto& e : fs::directory_iterator(held))
+            if (e.path().filename().string().rfind(".r.json.", 0) == 0) temporary = e.path().filename().string();
+          if (!temporary.empty()) WriteText(elsewhere / temporary, "not the run's");
+          const size_t planted = Entries(elsewhere).size();
+          stoppedAt = pictures(held);
+          kill(child, SIGCONT);
+          // Until the run has completed a frame more, wherever it wrote it.
+          for (int i = 0; i < 6000 && pictures(held) < stoppedAt + 2 && Entries(elsewhere).size() <= planted; ++i)
+            usleep(10000);
+          kill(child, SIGTERM);
+        });
+    EXPECT_EQ(run.status, -SIGTERM) << run.err.substr(0, 2000);
+    if (way.named) {
+      ASSERT_FALSE(temporary.empty());
+      EXPECT_EQ(Take(elsewhere), (Snapshot{{temporary, "file not the run's"}}));
+    } else {
+      // The JSON being written has no name at all.
+      EXPECT_EQ(temporary, "");
+      EXPECT_EQ(Take(elsewhere), Snapshot{});
+    }
+    EXPECT_GT(pictures(held), stoppedAt);
+    for (const auto& [name, what] : Take(held)) EXPECT_FALSE(IsTemporaryName(name)) << name;
+  }
+}
+
+// SIGKILL, which no program can catch (the out-of-memory killer, a container stopped), at any moment of a run,
+// leaves in --out and beside the JSON only whole files, each as a complete run writes it: files that are made
+// without a name take it only when complete. Where they cannot be, the run writes the same files by way of
+// temporary names. The moments are random; every one must give that verdict.
+TEST(HostileOutputTest, ARunKilledAtAnyMomentLeavesOnlyWholeFiles) {
+  TempDir scratch("hostile_killed");
+  WriteText(scratch.path / "s.json", Scene(11, {"V"}));
+  auto argsFor = [&](const fs::path& d) {
+    return std::vector<std::string>{"run", (scratch.path / "s.json").string(), "--out", (d / "o").string(),
+                                    "--json", (d / "o" / "r.json").string()};
   };
-  std::string temporary;
-  size_t stoppedAt = 0;
-  const HostRun run = RunHostChild(
-      {"run", (dir / "s.json").string(), "--out", (dir / "a" / "o").string(), "--json",
-       (dir / "a" / "o" / "r.json").string()},
-      scratch.path, [] { alarm(60); },
-      [&](pid_t child) {
-        WaitForFile(dir / "a" / "o" / "frame0000_perspective.svg");
-        kill(child, SIGSTOP);
-        fs::rename(dir / "a", dir / "b");
-        fs::create_directory_symlink(dir / "x", dir / "a");
-        // Another file at the name of the JSON's temporary, where the folder was.
-        for (const auto& e : fs::directory_iterator(held))
-          if (e.path().filename().string().rfind(".r.json.", 0) == 0) temporary = e.path().filename().string();
-        if (!temporary.empty()) WriteText(elsewhere / temporary, "not the run's");
-        stoppedAt = pictures(held);
-        kill(child, SIGCONT);
-        // Until the run has completed a frame more, wherever it wrote it.
-        for (int i = 0; i < 6000 && pictures(held) < stoppedAt + 2 && Entries(elsewhere).size() <= 1; ++i) usleep(10000);
-        kill(child, SIGTERM);
-      });
-  EXPECT_EQ(run.status, -SIGTERM) << run.err.substr(0, 2000);
-  ASSERT_FALSE(temporary.empty());
-  EXPECT_EQ(Take(elsewhere), (Snapshot{{temporary, "file not the run's"}}));
-  EXPECT_GT(pictures(held), stoppedAt);
-  for (const auto& [name, what] : Take(held)) EXPECT_FALSE(IsTemporaryName(name)) << name;
+  // Complete runs, each way: the same files.
+  Snapshot whole;
+  size_t lines = 0;
+  const std::vector<Way> ways = Ways();
+  for (size_t w = 0; w < ways.size(); ++w) {
+    SCOPED_TRACE(ways[w].name);
+    const fs::path d = scratch.path / ("complete" + std::to_string(w));
+    fs::create_directory(d);
+    const HostRun run = RunHostChild(argsFor(d), scratch.path, [&] {
+      alarm(60);
+      ways[w].inChild();
+    });
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    const Snapshot files = Take(d);
+    ASSERT_EQ(files.count("o/r.json"), 1u);
+    EXPECT_EQ(nlohmann::json::parse(files.at("o/r.json").substr(5))["frames"].size(), 12u);
+    EXPECT_EQ(files.size(), 1 + 1 + 12 * 3u) << "the folder, the JSON, an OBJ file and two pictures a frame";
+    if (whole.empty()) {
+      whole = files;
+      lines = static_cast<size_t>(std::count(run.err.begin(), run.err.end(), '\n'));
+    }
+    EXPECT_EQ(files, whole);
+  }
+  // The first lines come before the first frame; from the third on the run's files are open.
+  ASSERT_GT(lines, 3u);
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int moment = 0; moment < 10; ++moment) {
+    const size_t after = std::uniform_int_distribution<size_t>(3, lines - 1)(random);
+    // Each way of making files without a name in turn.
+    const Way& way = ways[kCanRefuseSystemCalls ? moment % 2 : 0];
+    SCOPED_TRACE(std::string(way.name) + ", killed after " + std::to_string(after) + " lines of standard error");
+    const fs::path d = scratch.path / ("killed" + std::to_string(moment));
+    fs::create_directory(d);
+    int err[2];
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    std::string said;
+    const HostRun run = RunHostChild(
+        argsFor(d), scratch.path,
+        [&] {
+          alarm(60);
+          way.inChild();
+          if (dup2(err[1], 2) < 0) _exit(127);
+        },
+        [&](pid_t child) {
+          close(err[1]);
+          err[1] = -1;
+          char buf[4096];
+          size_t seen = 0;
+          for (ssize_t got; seen < after && (got = read(err[0], buf, sizeof buf)) > 0;) {
+            said.append(buf, static_cast<size_t>(got));
+            seen = static_cast<size_t>(std::count(said.begin(), said.end(), '\n'));
+          }
+          kill(child, SIGKILL);
+        });
+    close(err[0]);
+    if (err[1] >= 0) close(err[1]);
+    // Killed, or done already when the kill came.
+    EXPECT_TRUE(run.status == -SIGKILL || run.status == 0) << run.status << "\n" << said.substr(0, 2000);
+    for (const auto& [name, what] : Take(d)) {
+      auto it = whole.find(name);
+      EXPECT_TRUE(it != whole.end() && it->second == what) << "not a whole output: " << name;
+    }
+  }
 }
 
 TEST(HostileOutputTest, ARunOutOfMemoryAnywhereLeavesNoTemporaryFile) {

@@ -1,7 +1,11 @@
 // The pieces that put the run's files on disk: names made of scene text, files written under temporary names,
 // the inputs that no destination may be, and the folders a run makes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "host_test_support.h"
 #include "input_files.h"
@@ -75,70 +79,149 @@ Folder Held(const fs::path& path) {
   return folder;
 }
 
+// The two ways of making a file: without a name, where the file system can (as here: tmpfs and ext4 can), and
+// under a temporary name, where it cannot.
+struct Way {
+  const char* name;
+  bool unnamed;
+};
+constexpr Way kWays[] = {{"made without a name", true}, {"made under a temporary name", false}};
+
+// Files are made the way given while it lives.
+struct MadeThe {
+  explicit MadeThe(const Way& way) { AllowUnnamedFiles(way.unnamed); }
+  ~MadeThe() { AllowUnnamedFiles(true); }
+};
+
 TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
-  TempDir dir("output_file");
-  WriteText(dir.path / "other", "other");
-  fs::create_symlink(dir.path / "other", dir.path / "out.txt");
-  const Folder folder = Held(dir.path);
-  std::string error;
-  {
-    OutputFile file;
-    ASSERT_TRUE(file.Create(folder, "out.txt", error)) << error;
-    ASSERT_TRUE(file.Write("abc", 3, error)) << error;
-    // Until the commit the file has a hidden name of its own beside its final name.
-    EXPECT_EQ(file.TempName()[0], '.');
-    EXPECT_TRUE(fs::exists(dir.path / file.TempName()));
-    EXPECT_EQ(Entries(dir.path).size(), 3u);
-    ASSERT_TRUE(file.Commit(error)) << error;
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const MadeThe made(way);
+    TempDir dir("output_file");
+    WriteText(dir.path / "other", "other");
+    fs::create_symlink(dir.path / "other", dir.path / "out.txt");
+    const Folder folder = Held(dir.path);
+    std::string error;
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.Create(folder, "out.txt", error)) << error;
+      ASSERT_TRUE(file.Write("abc", 3, error)) << error;
+      if (way.unnamed) {
+        // Until the commit the file has no name at all.
+        EXPECT_EQ(file.TempName(), "");
+        EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"other", "out.txt"}));
+      } else {
+        // Until the commit the file has a hidden name of its own beside its final name.
+        EXPECT_EQ(file.TempName()[0], '.');
+        EXPECT_TRUE(fs::exists(dir.path / file.TempName()));
+        EXPECT_EQ(Entries(dir.path).size(), 3u);
+      }
+      ASSERT_TRUE(file.Commit(error)) << error;
+    }
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"other", "out.txt"}));
+    EXPECT_FALSE(fs::is_symlink(dir.path / "out.txt"));
+    EXPECT_EQ(ReadText(dir.path / "out.txt"), "abc");
+    EXPECT_EQ(ReadText(dir.path / "other"), "other");
+    // A free name, and an earlier file of the run's at a name.
+    ASSERT_TRUE(WriteWholeFile(folder, "new.txt", "new", error)) << error;
+    ASSERT_TRUE(WriteWholeFile(folder, "out.txt", "again", error)) << error;
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"new.txt", "other", "out.txt"}));
+    EXPECT_EQ(ReadText(dir.path / "new.txt"), "new");
+    EXPECT_EQ(ReadText(dir.path / "out.txt"), "again");
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.Create(folder, "gone.txt", error)) << error;
+      ASSERT_TRUE(file.Write("abc", 3, error)) << error;
+    }
+    {
+      OutputFile file;
+      ASSERT_TRUE(file.Create(folder, "out.txt", error)) << error;
+      ASSERT_TRUE(file.Write("abc", 3, error)) << error;
+      file.Abandon();
+    }
+    EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"new.txt", "other", "out.txt"}));
+    EXPECT_EQ(ReadText(dir.path / "out.txt"), "again");
   }
-  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"other", "out.txt"}));
-  EXPECT_FALSE(fs::is_symlink(dir.path / "out.txt"));
-  EXPECT_EQ(ReadText(dir.path / "out.txt"), "abc");
-  EXPECT_EQ(ReadText(dir.path / "other"), "other");
-  {
-    OutputFile file;
-    ASSERT_TRUE(file.Create(folder, "gone.txt", error)) << error;
-    ASSERT_TRUE(file.Write("abc", 3, error)) << error;
+}
+
+// Either way a file gets the mode that a file created at its name gets: what the umask leaves of 0666.
+TEST(OutputFilesTest, AFileHasTheModeOfAFileCreatedInItsFolder) {
+  for (const Way& way : kWays) {
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(0), mode_t(0257)}) {
+      SCOPED_TRACE(std::string(way.name) + ", umask " + std::to_string(mask));
+      const MadeThe made(way);
+      TempDir dir("output_mode");
+      const Folder folder = Held(dir.path);
+      const mode_t former = umask(mask);
+      const int fd = open((dir.path / "created").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      std::string error;
+      const bool written = WriteWholeFile(folder, "out.txt", "abc", error);
+      umask(former);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      ASSERT_TRUE(written) << error;
+      struct stat created {}, out {};
+      ASSERT_EQ(stat((dir.path / "created").c_str(), &created), 0);
+      ASSERT_EQ(stat((dir.path / "out.txt").c_str(), &out), 0);
+      EXPECT_EQ(out.st_mode, created.st_mode);
+      EXPECT_EQ(out.st_mode & 07777, 0666 & ~mask);
+      EXPECT_EQ(out.st_nlink, 1u);
+    }
   }
-  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"other", "out.txt"}));
 }
 
 TEST(OutputFilesTest, FilesGoIntoTheHeldFolderWhereverItWasMoved) {
-  TempDir dir("output_held");
-  fs::create_directories(dir.path / "a" / "o");
-  fs::create_directories(dir.path / "elsewhere" / "o");
-  const Folder folder = Held(dir.path / "a" / "o");
-  std::string error;
-  OutputFile file;
-  ASSERT_TRUE(file.Create(folder, "f.txt", error)) << error;
-  // The folder moves and a link to another takes its place (and its parent's): the file stays with the folder,
-  // and so does the removal of its temporary.
-  fs::rename(dir.path / "a", dir.path / "b");
-  fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "a");
-  WriteText(dir.path / "elsewhere" / "o" / file.TempName(), "keep");
-  ASSERT_TRUE(WriteWholeFile(folder, "whole.txt", "abc", error)) << error;
-  file.Abandon();
-  EXPECT_EQ(Entries(dir.path / "b" / "o"), (std::vector<std::string>{"whole.txt"}));
-  EXPECT_EQ(Entries(dir.path / "elsewhere" / "o").size(), 1u);
-  // A held folder that is gone takes no file.
-  fs::remove_all(dir.path / "b");
-  EXPECT_FALSE(WriteWholeFile(folder, "x.txt", "abc", error));
-  EXPECT_EQ(error, "cannot write " + (dir.path / "a" / "o" / "x.txt").string() +
-                       ": cannot create a file in its folder: No such file or directory");
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const MadeThe made(way);
+    TempDir dir("output_held");
+    fs::create_directories(dir.path / "a" / "o");
+    fs::create_directories(dir.path / "elsewhere" / "o");
+    const Folder folder = Held(dir.path / "a" / "o");
+    std::string error;
+    OutputFile file, kept;
+    ASSERT_TRUE(file.Create(folder, "f.txt", error)) << error;
+    ASSERT_TRUE(kept.Create(folder, "kept.txt", error)) << error;
+    // The folder moves and a link to another takes its place (and its parent's): the files stay with the folder,
+    // and so does the removal of a temporary.
+    fs::rename(dir.path / "a", dir.path / "b");
+    fs::create_directory_symlink(dir.path / "elsewhere", dir.path / "a");
+    if (!way.unnamed) WriteText(dir.path / "elsewhere" / "o" / file.TempName(), "keep");
+    ASSERT_TRUE(WriteWholeFile(folder, "whole.txt", "abc", error)) << error;
+    ASSERT_TRUE(kept.Commit(error)) << error;
+    file.Abandon();
+    EXPECT_EQ(Entries(dir.path / "b" / "o"), (std::vector<std::string>{"kept.txt", "whole.txt"}));
+    EXPECT_EQ(Entries(dir.path / "elsewhere" / "o").size(), way.unnamed ? 0u : 1u);
+    // A held folder that is gone takes no file.
+    fs::remove_all(dir.path / "b");
+    EXPECT_FALSE(WriteWholeFile(folder, "x.txt", "abc", error));
+    EXPECT_EQ(error, "cannot write " + (dir.path / "a" / "o" / "x.txt").string() +
+                         ": cannot create a file in its folder: No such file or directory");
+    EXPECT_EQ(errno, ENOENT);
+  }
 }
 
 TEST(OutputFilesTest, ANameOfTheLongestLengthGetsATemporaryNameThatFits) {
-  TempDir dir("output_name_max");
-  const Folder folder = Held(dir.path);
-  const std::string name(folder.NameMax(), 'n');
-  std::string error;
-  OutputFile file;
-  ASSERT_TRUE(file.Create(folder, name, error)) << error;
-  EXPECT_LE(file.TempName().size(), folder.NameMax());
-  ASSERT_TRUE(file.Commit(error)) << error;
-  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{name}));
-  EXPECT_FALSE(WriteWholeFile(folder, name + "n", "abc", error));
-  EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const MadeThe made(way);
+    TempDir dir("output_name_max");
+    const Folder folder = Held(dir.path);
+    const std::string name(folder.NameMax(), 'n');
+    std::string error;
+    // Onto a free name, then onto the file there (a file without a name takes its temporary name on the way).
+    for (const char* contents : {"one", "two"}) {
+      OutputFile file;
+      ASSERT_TRUE(file.Create(folder, name, error)) << error;
+      EXPECT_LE(file.TempName().size(), folder.NameMax());
+      ASSERT_TRUE(file.Write(contents, 3, error)) << error;
+      ASSERT_TRUE(file.Commit(error)) << error;
+      EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{name}));
+      EXPECT_EQ(ReadText(dir.path / name), contents);
+    }
+    EXPECT_FALSE(WriteWholeFile(folder, name + "n", "abc", error));
+    EXPECT_NE(error.find("File name too long"), std::string::npos) << error;
+  }
 }
 
 TEST(OutputFilesTest, AMessageShowsALongPathByItsStartAndTheFilesOwnName) {
