@@ -1,5 +1,7 @@
 #include "run_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -54,6 +56,37 @@ void ObjInputs(const std::vector<SceneObject>& objects, InputFiles& inputs) {
   for (const SceneObject& o : objects) {
     if (!o.objFile.empty()) inputs.Add(o.objFile, "the OBJ file of object " + QuoteForMessage(o.name));
     ObjInputs(o.children, inputs);
+  }
+}
+
+// The files that the run reads before its scene: the scene, the module and the module's resources.
+void FirstInputs(const RunOptions& options, const std::string& modulePath, InputFiles& inputs) {
+  inputs.Add(options.scene, "the scene file");
+  inputs.Add(modulePath, "the module file");
+  // The module reads its icons and descriptions from the resource folder beside it.
+  inputs.AddFolder((fs::path(modulePath).parent_path() / "res").string(), "a resource file of the module");
+}
+
+// The files that the module has read since it was loaded (its icons, where a link in its resources leads).
+void AddFilesRead(InputFiles& inputs) {
+  for (const FileIdentity& f : GetFilesRead())
+    inputs.Add(static_cast<dev_t>(f.device), static_cast<ino_t>(f.inode), "a resource file of the module");
+}
+
+std::string ModulePathOf(const RunOptions& options) {
+  return options.module.empty() ? DefaultModulePath() : options.module;
+}
+
+// Standard error into a file that the run reads (`2>>scene.json`): every line there, the refusal's too, would
+// change an input, so the run ends with status 2 and says nothing. kRunOk when it goes elsewhere.
+int StandardErrorIntoAnInput(const RunOptions& options) {
+  try {
+    InputFiles inputs;
+    FirstInputs(options, ModulePathOf(options), inputs);
+    return inputs.FindOpen(STDERR_FILENO).empty() ? kRunOk : kRunBadInput;
+  } catch (const std::bad_alloc&) {
+    // Where standard error goes is not known, so nothing is written there.
+    return kRunFailed;
   }
 }
 
@@ -119,6 +152,9 @@ Int64 DefaultMemoryLimit() {
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // Before any file is opened: a closed standard stream gets a stand-in, so no output file can take its number.
   const bool standardOutputClosed = PlugClosedStandardStreams();
+  // Before anything is written.
+  if (&err == &std::cerr)
+    if (const int status = StandardErrorIntoAnInput(options); status != kRunOk) return status;
   RunSignals signals;
   // Every allocation of the run, the module's and Embree's too, counts against one limit. Under an address-space
   // limit it must run out before the address space does, as libraries may not survive an allocation that the
@@ -184,6 +220,13 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     err << me << error << "\n";
     return kRunBadInput;
   }
+  // The OBJ files are known now: standard error into one is refused as into the scene, saying nothing.
+  const bool toStandardError = &err == &std::cerr;
+  const std::string modulePath = ModulePathOf(options);
+  InputFiles inputs;
+  FirstInputs(options, modulePath, inputs);
+  ObjInputs(scene.objects, inputs);
+  if (toStandardError && !inputs.FindOpen(STDERR_FILENO).empty()) return kRunBadInput;
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
     first = options.firstFrame;
@@ -199,23 +242,14 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
       return kRunBadInput;
     }
   }
-  const std::string modulePath = options.module.empty() ? DefaultModulePath() : options.module;
   const bool jsonToStandardOutput = options.json == "-";
   StemNamer stems = GeneratorStems(scene);
   // The destinations' folders are held from here to the end, and every name to be written is checked now.
   Destinations destinations;
-  {
-    InputFiles inputs;
-    inputs.Add(options.scene, "the scene file");
-    ObjInputs(scene.objects, inputs);
-    inputs.Add(modulePath, "the module file");
-    // The module reads its icons and descriptions from the resource folder beside it.
-    inputs.AddFolder((fs::path(modulePath).parent_path() / "res").string(), "a resource file of the module");
-    const OutNames outNames(stems.Stems(), first, last, ViewName(view));
-    if (const std::string fault = destinations.Find(options, inputs, outNames); !fault.empty()) {
-      err << me << fault << "\n";
-      return kRunBadInput;
-    }
+  const OutNames outNames(stems.Stems(), first, last, ViewName(view));
+  if (const std::string fault = destinations.Find(options, inputs, outNames); !fault.empty()) {
+    err << me << fault << "\n";
+    return kRunBadInput;
   }
   if (jsonToStandardOutput && standardOutputClosed) {
     err << me << StandardOutputFault(EBADF) << "\n";
@@ -226,18 +260,25 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   const Int32 hostVersion = options.hostVersion != 0 ? options.hostVersion : DefaultHostVersion(modulePath);
   const size_t consoleBefore = GetConsoleLines().size();
   const bool registryWasEmpty = GetRegisteredObjectPlugins().empty();
+  // The files that the SDK opens for the module from here on are noted, to be kept apart from the destinations.
+  ClearFilesRead();
   LoadedModule module;
   if (!module.Open(modulePath, error)) {
     err << me << error << "\n";
     return kRunBadInput;
   }
-  err << me << "module " << PathForMessage(module.Path()) << " on host version " << hostVersion << "\n";
+  // Said once standard error is known to go into no file that the module read as it started.
+  const std::string loaded =
+      me + "module " + PathForMessage(module.Path()) + " on host version " + std::to_string(hostVersion) + "\n";
   ModuleSession session{module, registryWasEmpty};
   if (module.InitSys(hostVersion) == C4DPL_ERROR_VERSION) {
-    err << me << "module " << PathForMessage(modulePath) << " refuses host version " << hostVersion << "\n";
+    err << loaded << me << "module " << PathForMessage(modulePath) << " refuses host version " << hostVersion << "\n";
     return kRunModuleRefused;
   }
   const bool started = module.Start() == 1;
+  AddFilesRead(inputs);
+  if (toStandardError && !inputs.FindOpen(STDERR_FILENO).empty()) return kRunBadInput;
+  err << loaded;
   if (module.Message(C4DPL_INIT_SYS_MESSAGE) != 1) err << me << "the module could not load its resource folder\n";
   std::vector<std::string> console;
   auto takeConsole = [&]() {
@@ -263,7 +304,13 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   }
   for (const std::string& note : notes) err << me << note << "\n";
 
-  // The destinations are made and opened before the first frame; one that cannot be written is a bad option.
+  // The destinations are made and opened before the first frame; one that cannot be written is a bad option. Once
+  // more before: none may be a file that the module has read by now.
+  AddFilesRead(inputs);
+  if (const std::string fault = destinations.FindAgain(inputs, outNames); !fault.empty()) {
+    err << me << fault << "\n";
+    return kRunBadInput;
+  }
   if (const int status = destinations.Open(error); status != kRunOk) {
     err << me << error << "\n";
     return status;

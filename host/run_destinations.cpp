@@ -21,14 +21,15 @@ const char* SpecialKind(const struct stat& st) {
   return nullptr;
 }
 
+const char* const kStreamNames[] = {"standard input", "standard output", "standard error"};
+
 // Which of the program's standard streams the file is (/dev/stdout, /dev/fd/2 sent into a file): renaming onto it
-// would replace the link that leads there, not write into the stream. Null for none.
-const char* StandardStream(const struct stat& target) {
+// would replace the link that leads there, not write into the stream. -1 for none.
+int StandardStream(const struct stat& target) {
   struct stat stream {};
-  const char* const names[] = {"standard input", "standard output", "standard error"};
   for (int fd = 0; fd <= 2; ++fd)
-    if (fstat(fd, &stream) == 0 && SameFile(stream, target)) return names[fd];
-  return nullptr;
+    if (fstat(fd, &stream) == 0 && SameFile(stream, target)) return fd;
+  return -1;
 }
 
 // The folder part of a path ("" for a bare name) and its last part.
@@ -96,10 +97,13 @@ std::string Destinations::JsonFault(const InputFiles& inputs, const OutNames& ou
   if (at.targetExists) {
     if (S_ISDIR(at.target.st_mode)) return json + "is a directory";
     if (const char* kind = SpecialKind(at.target)) return json + "is " + kind + ", not a regular file";
-    if (const char* stream = StandardStream(at.target))
-      return json + "is the program's " + stream + " (standard output is --json -)";
+    // Standard output has an option of its own; the other streams are no place for the JSON.
+    if (const int stream = StandardStream(at.target); stream >= 0)
+      return json + "is the program's " + kStreamNames[stream] +
+             (stream == STDOUT_FILENO ? " (standard output is --json -)" : "");
   }
-  if (const std::string what = inputs.Find(at); !what.empty()) return json + "is " + what + kOnlyReads;
+  if (const std::string what = inputs.Find(jsonFolder_, jsonName_, at); !what.empty())
+    return json + "is " + what + kOnlyReads;
   if (at.mountPoint) return json + "is a mount point";
   return "";
 }
@@ -126,15 +130,40 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
     else if (S_ISDIR(at.entry.st_mode)) fault = shown(name) + writes + "a directory";
     else if (const char* kind = at.targetExists ? SpecialKind(at.target) : nullptr)
       fault = shown(name) + writes + kind;
-    else if (const std::string what = inputs.Find(at); !what.empty())
+    else if (const std::string what = inputs.Find(out, name, at); !what.empty())
       fault = shown(name) + writes + what + kOnlyReads;
     else if (at.mountPoint) fault = shown(name) + writes + "a mount point";
     else if (intoFile && at.targetExists && SameFile(at.target, standardOutput))
       fault = "--json -: standard output goes into " + PathForMessage(out.PathOf(name)) +
               ", a file that the run writes into --out";
     // Renaming a picture onto the file that standard error goes into would lose what it held and what the run says.
-    else if (const char* stream = at.targetExists ? StandardStream(at.target) : nullptr)
-      fault = shown(name) + writes + "the program's " + stream;
+    else if (const int stream = at.targetExists ? StandardStream(at.target) : -1; stream >= 0)
+      fault = shown(name) + writes + "the program's " + kStreamNames[stream];
+    return fault.empty();
+  });
+  return fault;
+}
+
+std::string Destinations::FindAgain(const InputFiles& inputs, const OutNames& outNames) const {
+  NameState at;
+  if (jsonToStandardOutput_ && fstat(STDOUT_FILENO, &at.target) == 0 && S_ISREG(at.target.st_mode)) {
+    at.entry = at.target;
+    at.exists = at.targetExists = true;
+    if (const std::string what = inputs.FindKnown(at); !what.empty())
+      return "--json -: standard output goes into " + what + kOnlyReads;
+  }
+  // The JSON's folder is held when it exists (and is not the --out folder still to be made).
+  if (!jsonPath_.empty() && !jsonToStandardOutput_ && !jsonIntoMadeOut_ && LookAt(jsonFolder_, jsonName_, at))
+    if (const std::string what = inputs.FindKnown(at); !what.empty())
+      return "--json " + PathForMessage(jsonPath_) + ": is " + what + kOnlyReads;
+  if (outPath_.empty() || !out_.Exists()) return "";
+  const Folder& out = out_.Held();
+  std::string fault;
+  outNames.ForEach([&](const std::string& name) {
+    if (!LookAt(out, name, at)) return true;
+    if (const std::string what = inputs.FindKnown(at); !what.empty())
+      fault = "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out.PathOf(name)) +
+              ", a file that the run writes, is " + what + kOnlyReads;
     return fault.empty();
   });
   return fault;

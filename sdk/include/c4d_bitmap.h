@@ -12,7 +12,8 @@ class SDK_EXPORT BaseBitmap {
  public:
   static BaseBitmap* Alloc();
   static void Free(BaseBitmap*& bm);
-  // Reads the image file; the bitmap stays empty when it cannot be read.
+  // Reads the image file; the bitmap stays empty when it cannot be read. A regular file that was opened is noted
+  // for the host (GetFilesRead).
   IMAGERESULT Init(const Filename& name, Int32 frame = -1, Bool* ismovie = nullptr);
   // A blank (black) image of that size and bit depth (24 or 32); OUTOFMEMORY for a size below 1.
   IMAGERESULT Init(Int32 x, Int32 y, Int32 depth = 24);

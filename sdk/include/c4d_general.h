@@ -59,6 +59,16 @@ SDK_EXPORT const std::vector<ConsoleLine>& GetConsoleLines();
 SDK_EXPORT const std::vector<ConsoleLine>& GetDiagnosticLines();
 SDK_EXPORT void ClearConsole();
 
+// ---- files read for the modules -----------------------------------------------------------------------------
+// Host hook: every file that the SDK has opened for a module since the last clear (an image that BaseBitmap::Init
+// read), once each, by the device and inode of what was opened: a link counts where it leads, and another name of
+// the file is the same file. The host keeps what it writes off them.
+struct FileIdentity {
+  UInt64 device = 0, inode = 0;
+};
+SDK_EXPORT const std::vector<FileIdentity>& GetFilesRead();
+SDK_EXPORT void ClearFilesRead();
+
 // ---- plug-in registry -------------------------------------------------------------------------------------
 struct ObjectPluginInfo {
   Int32 id = 0;

@@ -1,4 +1,5 @@
 #include "c4d_bitmap.h"
+#include "files_read.h"
 #include "out_of_memory.h"
 
 #include <fcntl.h>
@@ -32,6 +33,14 @@ IMAGERESULT BaseBitmap::Init(const Filename& name, Int32, Bool* ismovie) {
   if (!file) {
     close(fd);
     return IMAGERESULT::WRONGTYPE;
+  }
+  // What was opened is noted for the host, which writes nothing over a file that a module reads (a link is noted
+  // where it leads). A file that cannot be noted is not read: the exception leaves as the pixel buffer's does.
+  try {
+    NoteFileRead(st);
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;

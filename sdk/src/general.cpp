@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "c4d_bitmap.h"
+#include "files_read.h"
 
 // ---- memory ----------------------------------------------------------------------------------------------
 namespace {
@@ -99,6 +101,29 @@ const std::vector<ConsoleLine>& GetDiagnosticLines() { return Diagnostics(); }
 void ClearConsole() {
   Console().clear();
   Diagnostics().clear();
+}
+
+// ---- files read for the modules -------------------------------------------------------------------------------
+namespace {
+std::mutex g_filesReadLock;
+std::vector<FileIdentity>& FilesRead() {
+  static std::vector<FileIdentity> files;
+  return files;
+}
+}  // namespace
+
+void NoteFileRead(const struct stat& st) {
+  const FileIdentity file{static_cast<UInt64>(st.st_dev), static_cast<UInt64>(st.st_ino)};
+  const std::lock_guard<std::mutex> hold(g_filesReadLock);
+  for (const FileIdentity& f : FilesRead())
+    if (f.device == file.device && f.inode == file.inode) return;
+  FilesRead().push_back(file);
+}
+
+const std::vector<FileIdentity>& GetFilesRead() { return FilesRead(); }
+void ClearFilesRead() {
+  const std::lock_guard<std::mutex> hold(g_filesReadLock);
+  FilesRead().clear();
 }
 
 // ---- plug-in registry -------------------------------------------------------------------------------------

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -139,6 +141,14 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     fs::copy_file(module, d / "m" / fs::path(module).filename());
     fs::copy(fs::path(module).parent_path() / "res", d / "m" / "res", fs::copy_options::recursive);
   };
+  const std::string icon = "DIR/m/res/Icons/Vantorel_Icon64x.png";
+  // Standard error sent into a file that the run reads: the run refuses with its status alone, for a line there
+  // would change the input (ExpectCase finds every file as it was).
+  auto errInto = [](const std::string& path) { return [path](const fs::path& d) { ErrTo(InDir(path, d)); }; };
+  auto saysNothing = [](const fs::path&, const HostRun& run) { EXPECT_EQ(run.err, ""); };
+  // The longest file name that the scratch folder's file system takes.
+  const long nameMax = pathconf(fs::temp_directory_path().c_str(), _PC_NAME_MAX);
+  const std::string longestName(nameMax > 0 ? static_cast<size_t>(nameMax) : 255, 'a');
   auto noFrameRan = [](const fs::path&, const HostRun& run) {
     EXPECT_EQ(run.err.find("frame 0:"), std::string::npos) << run.err.substr(0, 2000);
   };
@@ -409,6 +419,106 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                  })),
        {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/m/res/Icons"},
        2, "frame0000_perspective.png, a file that the run writes, is a resource file of the module", {}},
+      {"the JSON onto a file more than 32 folders down the module's resources, past the longest path",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   // Links outside res/, each within the longest path, lead there: the file lies 42 folders down
+                   // res/, its whole path longer than the system takes.
+                   std::string half;
+                   for (int i = 0; i < 21; ++i) half += std::string(100, 'd') + "/";
+                   fs::create_directories(d / "m" / "res" / half);
+                   fs::create_directory_symlink("m/res/" + half, d / "l1");
+                   fs::create_directories(d / "l1" / half);
+                   fs::create_directory_symlink("l1/" + half, d / "l2");
+                   fs::copy_file(d / "m" / "res" / "Icons" / "Randomize32.png", d / "l2" / "deep.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/l2/deep.png"},
+       2, "deep.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         EXPECT_EQ(ReadText(d / "l2" / "deep.png"), ReadText(d / "m" / "res" / "Icons" / "Randomize32.png"));
+       }},
+      {"the JSON onto a link to a link to an icon that the module does not read",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::create_symlink("m/res/Icons/SelfReferenceDetected.png", d / "b");
+                   fs::create_symlink("b", d / "a");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/a"},
+       2, "DIR/a: is a resource file of the module, which the run only reads", {}, nullptr, nullptr, noFrameRan},
+      // A resource that is a link leads to an input: the file that the module reads through it.
+      {"the JSON onto the file outside res/ that the module's icon is a link to",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::rename(d / "m" / "res" / "Icons" / "Vantorel_Icon64x.png", d / "outside.png");
+                   fs::create_symlink("../../../outside.png", d / "m" / "res" / "Icons" / "Vantorel_Icon64x.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/outside.png"},
+       2, "outside.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr, noFrameRan},
+      {"the JSON onto another name of the module's icon, outside res/",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::create_hard_link(d / "m" / "res" / "Icons" / "Vantorel_Icon64x.png", d / "other.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/other.png"},
+       2, "other.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr, noFrameRan},
+      {"a picture onto another name of the module's icon, outside res/",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "o");
+                   fs::create_hard_link(d / "m" / "res" / "Icons" / "Vantorel_Icon64x.png",
+                                        d / "o" / "frame0000_perspective.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/o"},
+       2, "frame0000_perspective.png, a file that the run writes, is a resource file of the module", {}, nullptr,
+       nullptr, noFrameRan},
+      {"standard output sent into the module's description",
+       then(sceneOf(0, {"V"}), copyModule), {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "-"},
+       2, "--json -: standard output goes into a resource file of the module, which the run only reads", {},
+       [](const fs::path& d) { OutTo((d / "m" / "res" / "description" / "OQPXVantorel.res").string(), O_APPEND); }},
+      {"standard error appended to the scene",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o"},
+       2, "", {}, errInto("DIR/s.json"), nullptr, saysNothing},
+      {"standard error appended to an OBJ mesh, with --frames that the document does not hold",
+       [](const fs::path& d) {
+         WriteText(d / "mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+         WriteText(d / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "mesh.obj"})"));
+       },
+       {"run", "DIR/s.json", "--json", "DIR/r.json", "--frames", "3:4"},
+       2, "", {}, errInto("DIR/mesh.obj"), nullptr, saysNothing},
+      {"standard error appended to the module",
+       then(sceneOf(0, {"V"}), [module](const fs::path& d) { fs::copy_file(module, d / "m.xdl64"); }),
+       {"run", "DIR/s.json", "--module", "DIR/m.xdl64", "--json", "DIR/r.json"},
+       2, "", {}, errInto("DIR/m.xdl64"), nullptr, saysNothing},
+      {"standard error appended to an icon of the module",
+       then(sceneOf(0, {"V"}), copyModule), {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/o"},
+       2, "", {}, errInto(icon), nullptr, saysNothing},
+      {"standard error appended to another name of the module's icon, outside res/",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::create_hard_link(d / "m" / "res" / "Icons" / "Vantorel_Icon64x.png", d / "other.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
+       2, "", {}, errInto("DIR/other.png"), nullptr, saysNothing},
+      // Standard input is only read: the JSON may not go there, and the hint at --json - is for standard output.
+      {"the JSON onto a link to standard input",
+       then(sceneOf(0, {"V"}),
+            [](const fs::path& d) {
+              WriteText(d / "in.txt", "input");
+              fs::create_symlink("/proc/self/fd/0", d / "stdin.json");
+            }),
+       {"run", "DIR/s.json", "--json", "DIR/stdin.json"},
+       2, "stdin.json: is the program's standard input\n", {},
+       [](const fs::path& d) {
+         const int fd = open((d / "in.txt").c_str(), O_RDONLY);
+         if (fd < 0 || dup2(fd, 0) < 0) _exit(127);
+         close(fd);
+       }},
       // Standard error in a file that the run writes: renaming onto it would lose what it held and what the run
       // says. The refusal goes into that file, after what it held.
       {"standard error appended to a picture that the run writes",
@@ -461,6 +571,21 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        sceneOf(0, {"V"}),
        {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/o/" + std::string(256, 'a') + "/r.json"},
        2, ": File name too long", {}, nullptr, nullptr, noFrameRan},
+      // Folders still to be made are known by their names too, not by the folder that holds them alone.
+      {"--out two folders still to be made, the JSON beside the first",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o/p", "--json", "DIR/r.json"},
+       0, "", {"o", "o/", "r.json"}, nullptr, nullptr,
+       [](const fs::path& d, const HostRun&) {
+         ASSERT_TRUE(fs::exists(d / "r.json"));
+         EXPECT_EQ(nlohmann::json::parse(ReadText(d / "r.json"))["frames"].size(), 1u);
+         EXPECT_TRUE(fs::exists(d / "o" / "p" / "frame0000_perspective.png"));
+       }},
+      {"an --out folder name of the longest length, below a folder still to be made",
+       sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/new/" + longestName, "--json", "DIR/r.json"},
+       0, "", {"new", "new/", "r.json"}, nullptr, nullptr,
+       [longestName](const fs::path& d, const HostRun&) {
+         EXPECT_TRUE(fs::exists(d / "new" / longestName / "frame0000_perspective.svg"));
+       }},
       {"an --out path longer than the system takes, of names that each fit",
        sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/" + longPath, "--json", "DIR/r.json"},
        2, ": File name too long", {}},
@@ -537,6 +662,81 @@ TEST(HostileOutputTest, AnInputInAnOutFolderThatCannotBeListedIsFound) {
   EXPECT_EQ(Take(dir / "o").size(), 1u);
 }
 
+// A folder of the module's resources that may be searched but not listed (chmod 311) hides nothing: its files are
+// still opened by name, and so are still the module's. The user owns the copy of the modules folder, so that the run
+// could write there; the run, its files and a copy of the host lie where that user may go.
+TEST(HostileOutputTest, AResourceInAFolderThatCannotBeListedIsFound) {
+  if (!CanDropRoot()) GTEST_SKIP() << "the tests run as root and cannot become another user";
+  SharedTempDir scratch("hostile_unlisted_res");
+  if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
+  const fs::path copy = scratch.path / "copy";
+  const fs::path host = CopyHostInto(copy);
+  const fs::path modules = copy / "modules", module = modules / "QPX Vantorel R23.xdl64";
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown(modules.c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(modules))
+      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+  }
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir);
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  OpenToOthers(dir);
+  for (const auto& [folder, file] : {std::pair{"Icons", "Vantorel_Icon64x.png"}, std::pair{"description", "OQPXVantorel.res"}}) {
+    SCOPED_TRACE(file);
+    const fs::path unlisted = modules / "res" / folder;
+    const Snapshot before = Take(unlisted);
+    fs::permissions(unlisted, fs::perms(0311));
+    const HostRun run = RunHostChild(
+        {"run", (dir / "s.json").string(), "--module", module.string(), "--json", (unlisted / file).string()},
+        scratch.path,
+        [&] {
+          alarm(60);
+          AsOrdinaryUserWithHostCopy(copy);
+        },
+        nullptr, host.string());
+    fs::permissions(unlisted, fs::perms(0755));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(std::string(file) + ": is a resource file of the module, which the run only reads"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Take(unlisted), before);
+  }
+}
+
+// The module's resources are never walked: a link in res/ to a large tree (the root of the file system) costs a run
+// nothing. Shown without timing anything: a run whose JSON, pictures and standard error are all looked at opens
+// and reads nothing in a folder that a link in res/ leads to, as the system reports (inotify).
+TEST(HostileOutputTest, WhatALinkInTheResourceFolderLeadsToIsNotWalked) {
+  TempDir scratch("hostile_res_link");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "far" / "sub");
+  fs::create_directories(dir / "o");
+  fs::create_directories(dir / "m");
+  WriteText(dir / "far" / "sub" / "file.png", "far");
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  WriteText(dir / "r.json", "old");
+  WriteText(dir / "err.txt", "");
+  WriteText(dir / "o" / "frame0000_perspective.png", "old");
+  const fs::path module = CopyModuleInto(dir / "m");
+  fs::create_directory_symlink(dir / "far", dir / "m" / "res" / "far");
+  fs::create_directory_symlink("../../far", dir / "m" / "res" / "Icons" / "far");
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch < 0) GTEST_SKIP() << "the system does not report file events: " << std::strerror(errno);
+  for (const fs::path& f : {dir / "far", dir / "far" / "sub"})
+    ASSERT_GE(inotify_add_watch(watch, f.c_str(), IN_OPEN | IN_ACCESS), 0) << f;
+  const HostRun run = RunHostChild({"run", (dir / "s.json").string(), "--module", module.string(), "--json",
+                                    (dir / "r.json").string(), "--out", (dir / "o").string()},
+                                   scratch.path, [&] {
+                                     alarm(60);
+                                     ErrTo((dir / "err.txt").string());
+                                   });
+  EXPECT_EQ(run.status, 0) << ReadText(dir / "err.txt");
+  alignas(inotify_event) char events[4096];
+  const ssize_t got = read(watch, events, sizeof events);
+  EXPECT_EQ(got, -1) << "the run opened or read a folder that a link in res/ leads to";
+  close(watch);
+}
+
 TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
   if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
   TempDir scratch("hostile_bind");
@@ -562,6 +762,43 @@ TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
         });
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(Take(dir), before);
+  }
+}
+
+// The resource folder mounted elsewhere is the same folder, and a folder mounted inside it lies inside it: ".."
+// goes up across a mount as the system goes.
+TEST(HostileOutputTest, TheResourceFolderIsKnownAcrossMounts) {
+  if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
+  TempDir scratch("hostile_res_mounts");
+  const fs::path dir = scratch.path / "d";
+  fs::create_directories(dir / "m");
+  fs::create_directories(dir / "alias");
+  fs::create_directories(dir / "other");
+  WriteText(dir / "other" / "x.png", "mounted");
+  WriteText(dir / "s.json", Scene(0, {"V"}));
+  const fs::path module = CopyModuleInto(dir / "m");
+  const fs::path res = dir / "m" / "res";
+  struct Case {
+    fs::path from, to, json;
+  };
+  const Case cases[] = {
+      {res, dir / "alias", dir / "alias" / "Icons" / "Randomize32.png"},
+      {dir / "other", res / "description", res / "description" / "x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Snapshot before = Take(dir);
+    // The mount is seen by the run alone: it goes with it.
+    const HostRun run = RunHostChild(
+        {"run", (dir / "s.json").string(), "--module", module.string(), "--json", c.json.string()}, scratch.path, [&] {
+          alarm(60);
+          if (!OwnMounts() || mount(c.from.c_str(), c.to.c_str(), nullptr, MS_BIND, nullptr) != 0) _exit(127);
+        });
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.json.filename().string() + ": is a resource file of the module, which the run only reads"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Take(dir), before);
   }
 }

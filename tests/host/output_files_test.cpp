@@ -253,12 +253,80 @@ TEST(OutputFilesTest, InputsAreFoundByEveryNameAndLink) {
   auto find = [&](const std::string& name) {
     NameState at;
     EXPECT_TRUE(LookAt(folder, name, at)) << name;
-    return inputs.Find(at);
+    return inputs.Find(folder, name, at);
   };
   for (const char* name : {"scene.json", "hard.json", "soft.json", "soft2.json"})
     EXPECT_EQ(find(name), "the scene file") << name;
   EXPECT_EQ(find("else.json"), "");
   EXPECT_EQ(find("missing.json"), "");
+}
+
+// The files of the module's resource folder are known by where they lie: a name is one when the folder it is
+// in lies in res/ (walked up by ".."), or when a link there leads, by links relative or absolute, to a file or a
+// link in res/. Files outside, links to folders and links that lead nowhere or in a circle are none; a file outside
+// that the module read is known by device and inode.
+TEST(OutputFilesTest, TheResourceFolderIsFoundByWhereANameLies) {
+  TempDir dir("output_resources");
+  const fs::path res = dir.path / "m" / "res", deep = res / "a" / "b";
+  fs::create_directories(deep);
+  fs::create_directories(dir.path / "out");
+  WriteText(deep / "f.png", "f");
+  WriteText(res / "top.res", "t");
+  WriteText(dir.path / "out" / "g.png", "g");
+  WriteText(dir.path / "read.png", "r");
+  fs::create_symlink(deep / "f.png", dir.path / "out" / "absolute");
+  fs::create_symlink("../m/res/a/b/f.png", dir.path / "out" / "relative");
+  fs::create_symlink("relative", dir.path / "out" / "chain");
+  fs::create_symlink("../m/res/a/link", dir.path / "out" / "viares");    // a link in res/ that leads out again
+  fs::create_symlink("../../../read.png", res / "a" / "link");
+  fs::create_symlink(deep, dir.path / "out" / "folder");
+  fs::create_symlink("loop2", dir.path / "out" / "loop1");
+  fs::create_symlink("loop1", dir.path / "out" / "loop2");
+  fs::create_symlink("missing", dir.path / "out" / "nowhere");
+  fs::create_directory_symlink(res / "a", dir.path / "alias");
+  InputFiles inputs;
+  inputs.AddFolder((dir.path / "m" / "res").string(), "a resource file");
+  auto find = [&](const fs::path& folder, const std::string& name) {
+    const Folder held = Held(folder);
+    NameState at;
+    EXPECT_TRUE(LookAt(held, name, at)) << name;
+    return inputs.Find(held, name, at);
+  };
+  struct Case {
+    fs::path folder;
+    std::string name;
+    bool resource;
+  };
+  const Case cases[] = {
+      {deep, "f.png", true},
+      {res, "top.res", true},
+      {res / "a", "link", true},
+      {dir.path / "alias" / "b", "f.png", true},
+      {dir.path / "out", "absolute", true},
+      {dir.path / "out", "relative", true},
+      {dir.path / "out", "chain", true},
+      {dir.path / "out", "viares", true},
+      {dir.path / "out", "g.png", false},
+      {dir.path, "read.png", false},
+      {dir.path / "out", "folder", false},
+      {dir.path / "out", "loop1", false},
+      {dir.path / "out", "nowhere", false},
+      {dir.path / "out", "missing.png", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(find(c.folder, c.name), c.resource ? "a resource file" : "") << c.folder << " " << c.name;
+  // A standard stream sent into a file is judged by the name that /proc gives it.
+  for (const auto& [path, resource] : {std::pair{deep / "f.png", true}, std::pair{dir.path / "out" / "g.png", false}}) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(inputs.FindOpen(fd), resource ? "a resource file" : "") << path;
+    close(fd);
+  }
+  // A file outside res/ that the module read, by any name.
+  struct stat read {};
+  ASSERT_EQ(stat((dir.path / "read.png").c_str(), &read), 0);
+  inputs.Add(read.st_dev, read.st_ino, "read by the module");
+  EXPECT_EQ(find(dir.path, "read.png"), "read by the module");
 }
 
 TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {

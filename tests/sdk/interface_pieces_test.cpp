@@ -1,8 +1,12 @@
 // The stand-in host's pieces behind the parameter interface: parameter addresses, undo records, node bits,
 // bitmaps, the random generator and the object placement helpers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "c4d.h"
@@ -118,6 +122,42 @@ TEST(Bitmaps, ScalingAveragesTheSourcePixels) {
   BaseBitmap::Free(empty);
   BaseBitmap::Free(half);
   BaseBitmap::Free(src);
+}
+
+// The host keeps its outputs off every file that a module reads: each regular file that Init opened is noted once,
+// by what was opened (a link where it leads), and nothing that was not read.
+TEST(Bitmaps, TheFilesThatInitOpensAreNotedForTheHost) {
+  namespace fs = std::filesystem;
+  std::string made = (fs::temp_directory_path() / "vantorel_bitmap_reads_XXXXXX").string();
+  ASSERT_NE(mkdtemp(made.data()), nullptr);
+  const fs::path dir = made;
+  const fs::path icon = fs::path(VANTOREL_SOURCE_DIR) / "res" / "Icons" / "Randomize32.png";
+  fs::create_symlink(icon, dir / "link.png");
+  ASSERT_EQ(mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+  fs::copy_file(icon, dir / "text.png");
+  std::ofstream(dir / "text.png", std::ios::trunc) << "no image";
+  struct stat target {}, text {};
+  ASSERT_EQ(stat(icon.c_str(), &target), 0);
+  ASSERT_EQ(stat((dir / "text.png").c_str(), &text), 0);
+  auto noted = [] {
+    std::vector<std::pair<UInt64, UInt64>> files;
+    for (const FileIdentity& f : GetFilesRead()) files.emplace_back(f.device, f.inode);
+    return files;
+  };
+  ClearFilesRead();
+  BaseBitmap* bm = BaseBitmap::Alloc();
+  EXPECT_EQ(bm->Init(Filename((dir / "missing.png").c_str()), -1), IMAGERESULT::NOTEXISTING);
+  EXPECT_EQ(bm->Init(Filename((dir / "fifo.png").c_str()), -1), IMAGERESULT::WRONGTYPE);
+  EXPECT_TRUE(noted().empty());
+  EXPECT_EQ(bm->Init(Filename((dir / "link.png").c_str()), -1), IMAGERESULT::OK);
+  EXPECT_EQ(bm->Init(Filename(icon.c_str()), -1), IMAGERESULT::OK);
+  EXPECT_EQ(bm->Init(Filename((dir / "text.png").c_str()), -1), IMAGERESULT::WRONGTYPE);
+  const std::vector<std::pair<UInt64, UInt64>> expected = {{target.st_dev, target.st_ino}, {text.st_dev, text.st_ino}};
+  EXPECT_EQ(noted(), expected);
+  ClearFilesRead();
+  EXPECT_TRUE(noted().empty());
+  BaseBitmap::Free(bm);
+  fs::remove_all(dir);
 }
 
 TEST(RandomNumbers, EqualSeedsGiveEqualSequencesInTheUnitInterval) {
