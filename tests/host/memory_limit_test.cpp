@@ -1,13 +1,19 @@
 // The memory limit of a run: one byte budget that the host's allocator, the program's operator new (shared by the
 // modules) and Embree charge; past it allocations fail as when memory runs out, and the run ends in order. So does
 // a run under the system's limits on address space and processes, which take memory and threads away.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -226,13 +232,14 @@ std::string ManyGenerators(int count) {
 }
 
 // Runs the host on the scene under an address-space limit of kib KiB, writing the JSON and the pictures into out.
+// softOnly: only the soft limit is set (ulimit -Sv), the hard one stays unlimited.
 HostRun RunUnderAddressSpaceLimit(const fs::path& scene, rlim_t kib, const fs::path& out, const fs::path& scratch,
-                                  const std::vector<std::string>& more = {}) {
+                                  const std::vector<std::string>& more = {}, bool softOnly = false) {
   std::vector<std::string> args = {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()};
   args.insert(args.end(), more.begin(), more.end());
   return RunHostChild(args, scratch, [&] {
     alarm(120);  // a guard against a run that hangs
-    const rlimit limit{kib * 1024, kib * 1024};
+    const rlimit limit{kib * 1024, softOnly ? RLIM_INFINITY : kib * 1024};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
   });
 }
@@ -247,11 +254,14 @@ bool LoaderRefused(const HostRun& run) {
 // not count: a scene that fits runs whole, with the paths it has without limits; a path that would fill any memory
 // is cut where the budget, not the address space, runs out, so that the run says so; a limit given with
 // --memory-limit is cut to the room there is; and a limit that leaves too little room is refused before the run
-// begins. Limits in fine steps, from the least that lets the program load, end every run in order.
+// begins. Limits in fine steps, from the least that lets the program load, end every run in order; each either is
+// refused before the scene is read or gives the run a memory limit of 2 MiB or more. A soft limit below an
+// unlimited hard one (ulimit -Sv) is the limit.
 TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   TempDir dir("memory_address_space");
   const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json", many = dir.path / "many.json";
+  const fs::path missing = dir.path / "missing.json";  // a scene that is not there: read, it fails with status 2
   WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
   WriteText(endless, EndlessPath());
   WriteText(many, ManyGenerators(40));
@@ -266,12 +276,13 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
     if (!LoaderRefused(run)) break;
   }
   ASSERT_LT(least, 400000u) << "the program did not load under any limit";
-  enum class Expect { Whole, CutByBudget, InOrder };
+  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom };
   struct Case {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
     Expect expect;
     std::vector<std::string> more = {};  // further options
+    bool softOnly = false;               // the hard limit unlimited
   };
   // From little more than the run needs, through limits at which Embree's threads could not all be started or
   // left no room for the run's memory, to one that leaves room for everything; a memory limit larger than the
@@ -280,11 +291,15 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
                              {sphere, 220000, Expect::Whole},      {sphere, 230000, Expect::Whole},
                              {sphere, 280000, Expect::Whole},      {sphere, 1000000, Expect::Whole},
                              {endless, 100000, Expect::CutByBudget}, {endless, 180000, Expect::CutByBudget},
-                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}}};
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}},
+                             {endless, 100000, Expect::CutByBudget, {}, true},
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}, true}};
   // Every 500 KiB from the least limit to 40 MB past it, where libraries once met refused allocations that they
   // did not survive (Embree releasing a failed build; the main thread's stack failing to grow).
-  for (rlim_t kib = least; kib <= least + 40000; kib += 500)
+  for (rlim_t kib = least; kib <= least + 40000; kib += 500) {
     for (const fs::path* scene : {&sphere, &many}) cases.push_back({*scene, kib, Expect::InOrder});
+    cases.push_back({missing, kib, Expect::RefusedOrRoom, {"--memory-limit", "8G"}});
+  }
   // The runs go on in parallel, each in a folder of its own.
   std::mutex taking;
   size_t next = 0;
@@ -299,11 +314,37 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
       const Case& c = cases[i];
       std::string options;
       for (const std::string& m : c.more) options += " " + m;
-      SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib) + options);
+      SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib) +
+                   (c.softOnly ? " (soft, the hard limit unlimited)" : "") + options);
       const fs::path scratch = dir.path / ("case" + std::to_string(i)), out = scratch / "out";
       fs::create_directory(scratch);
-      const HostRun run = RunUnderAddressSpaceLimit(c.scene, c.kib, out, scratch, c.more);
-      if (c.expect == Expect::InOrder && LoaderRefused(run)) {
+      const HostRun run = RunUnderAddressSpaceLimit(c.scene, c.kib, out, scratch, c.more, c.softOnly);
+      if ((c.expect == Expect::InOrder || c.expect == Expect::RefusedOrRoom) && LoaderRefused(run)) {
+        fs::remove_all(scratch);
+        continue;
+      }
+      if (c.expect == Expect::RefusedOrRoom) {
+        // Refused before the scene is read (always at the least limit that loads the program), or, having read it
+        // (status 2), with a memory limit of 2 MiB or more.
+        const std::string limitText = "the address-space limit (ulimit -v) of " + std::to_string(c.kib) + " KiB";
+        if (c.kib == least) {
+          EXPECT_EQ(run.status, 1) << run.err;
+        }
+        if (run.status == 1) {
+          EXPECT_EQ(run.err.rfind("vantorel-host: " + limitText + " leaves too little memory to run: the program "
+                                  "takes ", 0),
+                    0u)
+              << run.err;
+          EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        } else {
+          EXPECT_EQ(run.status, 2) << run.err;
+          const std::string cut = "vantorel-host: --memory-limit 8 GiB is more than " + limitText +
+                                  " leaves; the run holds at most ";
+          const size_t at = run.err.find(cut);
+          ASSERT_NE(at, std::string::npos) << run.err;
+          EXPECT_GE(NamedLimit("memory limit of " + run.err.substr(at + cut.size())), kLeastMemoryLimit) << run.err;
+          EXPECT_NE(run.err.find("cannot read the scene file"), std::string::npos) << run.err;
+        }
         fs::remove_all(scratch);
         continue;
       }
@@ -378,10 +419,10 @@ std::string NestedScene() {
 // The program makes sure of the stack that its deepest work needs (a scene nested as deep as it may be, a
 // picture's text) before it begins: a small stack limit is raised as far as the hard limit lets it, or, where the
 // hard limit is too low, the work runs on a thread with a stack of its own; either way the run gives what it gives
-// without the limit.
+// without the limit, a run that fails too (its status and its message).
 TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   TempDir dir("memory_stack");
-  const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
+  const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json", missing = dir.path / "missing.json";
   WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
   WriteText(nested, NestedScene());
   // Before the program begins, the system's loader and the C library's start-up take stack of their own, and the
@@ -395,10 +436,12 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   struct Case {
     const fs::path& scene;
     rlim_t soft, hard;  // KiB; RLIM_INFINITY: the hard limit as it is
+    int status = 0;     // the run's status, with and without the limit
   };
   const Case cases[] = {{room, kLeast, RLIM_INFINITY}, {room, 32, RLIM_INFINITY},    {room, 80, RLIM_INFINITY},
                         {room, 200, RLIM_INFINITY},    {nested, kLeast, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
-                        {room, 32, 32},                {room, 80, 80},               {nested, 1000, 1000}};
+                        {room, 32, 32},                {room, 80, 80},               {nested, 1000, 1000},
+                        {missing, 80, RLIM_INFINITY, 2}, {missing, 80, 80, 2}};
   for (const Case& c : cases) {
     const std::string hard = c.hard == RLIM_INFINITY ? "as it is" : std::to_string(c.hard);
     SCOPED_TRACE(c.scene.filename().string() + " under ulimit -s " + std::to_string(c.soft) + ", hard " + hard);
@@ -406,7 +449,7 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
     const HostRun plain = RunHostChild({"run", c.scene.string(), "--out", free.string(), "--json",
                                         (free / "o.json").string()},
                                        dir.path);
-    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.status, c.status) << plain.err;
     const HostRun run = RunHostChild(
         {"run", c.scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, dir.path, [&] {
           alarm(120);
@@ -416,7 +459,12 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
           if (c.hard != RLIM_INFINITY) stack.rlim_max = c.hard * 1024;
           if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
         });
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+      EXPECT_EQ(run.err, plain.err);
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
     EXPECT_EQ(Entries(out), Entries(free));
     EXPECT_EQ(ReadText(out / "o.json"), ReadText(free / "o.json"));
     fs::remove_all(free);
@@ -424,12 +472,64 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   }
 }
 
-// A user id of no account, so that no other process (of another test) counts against its process limit.
-constexpr uid_t kLoneUser = 64997;
+// Whether any process or thread of the system runs with that real user id.
+bool UserHasProcesses(uid_t user) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return true;
+  bool found = false;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::istringstream status(ReadText(fs::path("/proc") / entry->d_name / "status"));
+    std::string key;
+    uid_t real = 0;
+    for (std::string line; std::getline(status, line);)
+      if (std::istringstream(line) >> key >> real && key == "Uid:" && real == user) found = true;
+  }
+  closedir(proc);
+  return found;
+}
+
+// A user id of no account that no process has, held by this test program alone while it lives. The process limit
+// (ulimit -u) counts every process and thread of a user on the whole system, so the same test run at the same time
+// by another test program (another build's, another checkout's, another ctest job) must not take the same id: the
+// runs would take each other's threads. Each id is claimed by binding a socket of the abstract namespace named
+// after it, which the system lets go when the holder ends, however it ends; an id that some other program uses is
+// passed over. Empty (0) when none is free.
+class LoneUser {
+ public:
+  LoneUser() {
+    for (uid_t id = 64900; id < 64990 && user_ == 0; ++id) {
+      if (getpwuid(id) != nullptr) continue;
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = "vantorel-tests-lone-user-" + std::to_string(id);
+      std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: the abstract namespace
+      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && !UserHasProcesses(id)) {
+        fd_ = fd;
+        user_ = id;
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~LoneUser() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LoneUser(const LoneUser&) = delete;
+  LoneUser& operator=(const LoneUser&) = delete;
+  uid_t Id() const { return user_; }
+
+ private:
+  uid_t user_ = 0;
+  int fd_ = -1;
+};
 
 // In a child process: the host copied into the folder (CopyHostInto) runs as the lone user with at most the
 // given number of processes and threads for that user: one leaves the program no thread beside its own.
-void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
+void AsLoneUserWithThreads(const fs::path& copy, uid_t user, rlim_t threads) {
 #if defined(__SANITIZE_ADDRESS__)
   // LeakSanitizer looks for leaks at the end from a task of its own, for which the limit leaves no room; the other
   // tests look for the run's leaks.
@@ -440,14 +540,18 @@ void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
 #endif
   const rlimit limit{threads, threads};
   if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(127);
-  AsOrdinaryUserWithHostCopy(copy, kLoneUser);
+  AsOrdinaryUserWithHostCopy(copy, user);
 }
 
 // Threads that cannot be had (a process limit, as an ordinary user's ulimit -u or a container's gives) end
 // nothing: Embree builds with the threads there are, and the paths are those of a run without limits. The limit
 // holds from the start, so the outcome does not hang on when a thread is asked for.
 TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
-  if (geteuid() != 0 || !CanDropRoot(kLoneUser)) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  if (geteuid() != 0) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  const LoneUser lone;
+  if (lone.Id() == 0) GTEST_SKIP() << "no user id from 64900 to 64989 is free of accounts, processes and other tests";
+  const uid_t user = lone.Id();
+  if (!CanDropRoot(user)) GTEST_SKIP() << "the tests cannot run the host as a user of its own";
   SharedTempDir scratch("memory_processes");
   if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
   const fs::path copy = scratch.path / "copy";
@@ -467,14 +571,14 @@ TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
   for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 0}, Case{1, 80}, Case{2, 80}}) {
     SCOPED_TRACE("ulimit -u " + std::to_string(c.threads) + ", ulimit -s " + std::to_string(c.stackKib));
     fs::create_directory(out);
-    ASSERT_EQ(chown(out.c_str(), kLoneUser, kLoneUser), 0);
+    ASSERT_EQ(chown(out.c_str(), user, user), 0);
     const HostRun run = RunHostChild(
         {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, scratch.path,
         [&] {
           alarm(120);
           const rlimit stack{c.stackKib * 1024, c.stackKib * 1024};
           if (c.stackKib != 0 && setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
-          AsLoneUserWithThreads(copy, c.threads);
+          AsLoneUserWithThreads(copy, user, c.threads);
         },
         nullptr, host.string());
     if (c.stackKib != 0 && c.threads == 1) {
