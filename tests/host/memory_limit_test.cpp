@@ -12,12 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "c4d.h"
+#include "command_line.h"
 #include "host_test_support.h"
 #include "process_limits.h"
 
@@ -74,6 +76,179 @@ TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheAddressSpaceLeaves) {
     SCOPED_TRACE("physical " + std::to_string(c.physical) + ", limit " + std::to_string(c.limit) + ", in use " +
                  std::to_string(c.inUse));
     EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.limit, c.inUse), c.expected);
+  }
+}
+
+// The default memory limit in a memory cgroup: half of what the group's limit leaves past what the group holds and
+// 16 MiB, in whole MiB; none (the run is refused) when that is less than 2 MiB; and never more than the machine's
+// memory or an address-space limit allow.
+TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheMemoryCgroupLeaves) {
+  constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
+  struct Case {
+    Int64 physical, groupLimit, groupUsed, expected;
+    Int64 spaceLimit = 0, spaceInUse = 0;
+  };
+  const Case cases[] = {
+      {16 * G, 256 * M, 0, 120 * M},                   // (256 - 16) / 2
+      {16 * G, 256 * M, 70 * M, 85 * M},               // (256 - 70 - 16) / 2
+      {16 * G, 257 * M - 1, 0, 120 * M},               // 120.5 MiB less half a byte, in whole MiB
+      {16 * G, 0, 0, 8 * G},                           // no limit: half the machine's memory
+      {4 * G, 4 * G, 0, 2040 * M},                     // (4096 - 16) / 2 is less than half of 4 GiB
+      {1 * G, 4 * G, 0, 512 * M},                      // the machine's memory is less
+      {16 * G, 256 * M, 0, 13 * M, 100 * M, 58 * M},   // the address-space limit leaves less
+      {16 * G, 32 * M, 12 * M, 2 * M},                 // the least a run is started with
+      {16 * G, 32 * M, 12 * M + 1, 0},                 // less: refused
+      {16 * G, 16 * M, 0, 0},                          // no more than the memory that the budget does not count
+      {16 * G, 256 * M, 300 * M, 0},                   // the group holds more than its limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("physical " + std::to_string(c.physical) + ", group limit " + std::to_string(c.groupLimit) +
+                 ", used " + std::to_string(c.groupUsed) + ", address-space limit " + std::to_string(c.spaceLimit));
+    EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.spaceLimit, c.spaceInUse, c.groupLimit, c.groupUsed), c.expected);
+  }
+}
+
+// Lays files out under a folder that stands for the system's root, their folders made.
+void LayOut(const fs::path& root, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, text] : files) {
+    fs::create_directories((root / name).parent_path());
+    WriteText(root / name, text);
+  }
+}
+
+// The memory cgroup limit is found as the system's tools find the program's group: its line in /proc/self/cgroup,
+// the mount of its hierarchy in /proc/self/mountinfo; of the group and those above it up to the mount, the one
+// whose limit leaves the least room (v2 memory.max, v1 memory.limit_in_bytes and memory.memsw.limit_in_bytes), less
+// what that group holds (its usage less the file cache it can give back). Laid out in a folder, by hand: v1 and v2,
+// nested groups, no limit, and groups that cannot be found.
+TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
+  constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
+  const std::string none = "9223372036854771712\n";  // v1's "unlimited"
+  const std::string rootMount = "23 1 8:1 / / rw,relatime - ext4 /dev/root rw\n";
+  const std::string v2Mount = "42 32 0:39 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+  const std::string v1Mounts = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+                               "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+  const std::string v1 = "sys/fs/cgroup/memory/", v2 = "sys/fs/cgroup/";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    Int64 limit, used;  // expected; limit 0: none
+    std::string file;   // the file that sets it, under the root
+    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit
+  };
+  const Case cases[] = {
+      {"v2: the group's limit, less the file cache that it can give back",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "268435456\n"},
+        {v2 + "app/memory.current", "104857600\n"},
+        {v2 + "app/memory.stat", "anon 52428800\nfile 52428800\ninactive_file 31457280\nactive_file 20971520\n"}},
+       256 * M, 70 * M, v2 + "app/memory.max", 85 * M},  // (256 - (100 - 30) - 16) / 2
+      {"v2: the parent leaves less room than the group",
+       {{"proc/self/cgroup", "0::/ci/job\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "ci/memory.max", "1073741824\n"},
+        {v2 + "ci/memory.current", "943718400\n"},
+        {v2 + "ci/job/memory.max", "max\n"},
+        {v2 + "ci/job/memory.current", "10485760\n"}},
+       1 * G, 900 * M, v2 + "ci/memory.max", 54 * M},  // (1024 - 900 - 16) / 2
+      {"v2: the group leaves less room than its parent",
+       {{"proc/self/cgroup", "0::/ci/job\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "ci/memory.max", "1073741824\n"},
+        {v2 + "ci/memory.current", "314572800\n"},
+        {v2 + "ci/job/memory.max", "268435456\n"},
+        {v2 + "ci/job/memory.current", "209715200\n"},
+        {v2 + "ci/job/memory.stat", "inactive_file 52428800\n"}},
+       256 * M, 150 * M, v2 + "ci/job/memory.max", 45 * M},  // (256 - 150 - 16) / 2
+      {"v2: no limit anywhere",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "max\n"},
+        {v2 + "app/memory.current", "104857600\n"}},
+       0, 0, "", 8 * G},
+      {"v1: the group's limit; its memory and swap are unlimited",
+       {{"proc/self/cgroup", "9:name=systemd:/\n4:memory:/process_api/abc\n1:cpu:/\n0::/\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts + v2Mount},
+        {v1 + "memory.limit_in_bytes", none},
+        {v1 + "memory.usage_in_bytes", "25769803776\n"},
+        {v1 + "process_api/memory.limit_in_bytes", none},
+        {v1 + "process_api/memory.usage_in_bytes", "3221225472\n"},
+        {v1 + "process_api/abc/memory.limit_in_bytes", "268435456\n"},
+        {v1 + "process_api/abc/memory.usage_in_bytes", "52428800\n"},
+        {v1 + "process_api/abc/memory.memsw.limit_in_bytes", none},
+        {v1 + "process_api/abc/memory.memsw.usage_in_bytes", "52428800\n"},
+        {v1 + "process_api/abc/memory.stat", "cache 20971520\nrss 31457280\ntotal_inactive_file 10485760\n"}},
+       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 100 * M},  // (256 - 40 - 16) / 2
+      {"v1: memory and swap leave less room than memory",
+       {{"proc/self/cgroup", "4:memory:/build\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "build/memory.limit_in_bytes", "536870912\n"},
+        {v1 + "build/memory.usage_in_bytes", "104857600\n"},
+        {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
+        {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"}},
+       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 12 * M},  // (640 - 600 - 16) / 2
+      {"v1: unlimited everywhere",
+       {{"proc/self/cgroup", "4:memory:/build\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "memory.limit_in_bytes", none},
+        {v1 + "build/memory.limit_in_bytes", none},
+        {v1 + "build/memory.usage_in_bytes", "104857600\n"}},
+       0, 0, "", 8 * G},
+      {"v1 in a container: the mount's root is the group",
+       {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
+        {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup "
+                                            "rw,memory\n"},
+        {v1 + "memory.limit_in_bytes", "134217728\n"},
+        {v1 + "memory.usage_in_bytes", "33554432\n"}},
+       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 40 * M},  // (128 - 32 - 16) / 2
+      {"v1 and v2 together: the tighter",
+       {{"proc/self/cgroup", "4:memory:/a\n0::/b\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts + "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+        {v1 + "a/memory.limit_in_bytes", "1073741824\n"},
+        {v1 + "a/memory.usage_in_bytes", "0\n"},
+        {"sys/fs/cgroup/unified/b/memory.max", "314572800\n"},
+        {"sys/fs/cgroup/unified/b/memory.current", "0\n"}},
+       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 142 * M},  // (300 - 16) / 2
+      {"a mount point with a space in it",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + "42 32 0:39 / /sys/fs/cgroup\\040x rw - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup x/app/memory.max", "67108864\n"},
+        {"sys/fs/cgroup x/app/memory.current", "0\n"}},
+       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 24 * M},  // (64 - 16) / 2
+      {"not found: no mount of the memory controller's hierarchy",
+       {{"proc/self/cgroup", "4:memory:/a\n"},
+        {"proc/self/mountinfo", rootMount + "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
+        {v1 + "a/memory.limit_in_bytes", "67108864\n"},
+        {"sys/fs/cgroup/cpu/a/memory.limit_in_bytes", "67108864\n"}},
+       0, 0, "", 8 * G},
+      {"not found: the group lies outside the mount",
+       {{"proc/self/cgroup", "4:memory:/other\n"},
+        {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory rw - cgroup cgroup "
+                                            "rw,memory\n"},
+        {v1 + "memory.limit_in_bytes", "67108864\n"},
+        {v1 + "other/memory.limit_in_bytes", "67108864\n"}},
+       0, 0, "", 8 * G},
+      {"not found: no /proc/self/cgroup",
+       {{"proc/self/mountinfo", rootMount + v2Mount}, {v2 + "memory.max", "67108864\n"}}, 0, 0, "", 8 * G},
+      {"not found: the group's folder is not there",
+       {{"proc/self/cgroup", "0::/gone\n"}, {"proc/self/mountinfo", rootMount + v2Mount}}, 0, 0, "", 8 * G},
+      {"a limit file that holds no number",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "lots\n"},
+        {v2 + "app/memory.current", "0\n"}},
+       0, 0, "", 8 * G},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root("memory_cgroup_layout");
+    LayOut(root.path, c.files);
+    const CgroupLimit found = FindCgroupLimit(root.path.string());
+    EXPECT_EQ(found.limit, c.limit);
+    EXPECT_EQ(found.used, c.used);
+    EXPECT_EQ(found.file, c.file.empty() ? std::string() : (root.path / c.file).string());
+    EXPECT_EQ(DefaultMemoryLimitFor(16 * G, 0, 0, found.limit, found.used), c.defaultLimit);
   }
 }
 
@@ -401,6 +576,207 @@ TEST(MemoryLimitTest, MemoryThatTheSystemRefusesIsNamedSo) {
     fs::remove_all(out);
   }
   EXPECT_GT(refused, 0) << "no run met the data limit";
+}
+
+// A memory cgroup of the tests' own, made below the program's own group and given a limit; removed when it goes
+// (the programs that ran in it have ended by then). Where none can be made, Made() is false and Why() says why.
+class OwnMemoryCgroup {
+ public:
+  explicit OwnMemoryCgroup(Int64 limit) {
+    static std::atomic<int> counter{0};
+    const std::vector<MemoryCgroup> groups = FindMemoryCgroups();
+    if (groups.empty())
+      why_ = "no memory cgroup of this process can be found (/proc/self/cgroup, /proc/self/mountinfo); ";
+    for (const MemoryCgroup& g : groups) {
+      const std::string folder =
+          g.folder + "/vantorel_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+      const std::string limitFile = folder + (g.v2 ? "/memory.max" : "/memory.limit_in_bytes");
+      if (mkdir(folder.c_str(), 0755) != 0) {
+        why_ += "cannot make a group in " + g.folder + ": " + std::strerror(errno) + "; ";
+        continue;
+      }
+      // Where cgroup v2 has no memory controller for the groups below, the group has no memory.max.
+      if (!WriteInto(limitFile, std::to_string(limit))) {
+        why_ += "cannot set " + limitFile + ": " + std::strerror(errno) + "; ";
+        rmdir(folder.c_str());
+        continue;
+      }
+      folder_ = folder;
+      limitFile_ = limitFile;
+      v2_ = g.v2;
+      // Whether a process may be moved into it.
+      const pid_t child = fork();
+      if (child == 0) {
+        Join();
+        _exit(0);
+      }
+      int status = 1;
+      if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+      why_ += "cannot move a process into " + folder + "; ";
+      rmdir(folder.c_str());
+      folder_.clear();
+    }
+  }
+  ~OwnMemoryCgroup() {
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  OwnMemoryCgroup(const OwnMemoryCgroup&) = delete;
+  OwnMemoryCgroup& operator=(const OwnMemoryCgroup&) = delete;
+
+  bool Made() const { return !folder_.empty(); }
+  std::string Why() const { return why_.size() > 2 ? why_.substr(0, why_.size() - 2) : why_; }
+  const std::string& LimitFile() const { return limitFile_; }
+  // In a child process: moves it into the group.
+  void Join() const {
+    if (!WriteInto(folder_ + "/cgroup.procs", std::to_string(getpid()))) _exit(125);
+  }
+  // How many programs in it the system has ended for want of memory.
+  long OomKills() const {
+    std::istringstream in(ReadText(folder_ + (v2_ ? "/memory.events" : "/memory.oom_control")));
+    std::string key;
+    long count = 0;
+    while (in >> key >> count)
+      if (key == "oom_kill") return count;
+    return 0;
+  }
+
+ private:
+  static bool WriteInto(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return written;
+  }
+  std::string folder_, limitFile_, why_;
+  bool v2_ = false;
+};
+
+// Generators that each trace a Matrix grid of grid × grid emitters, count bounces each, in a cube room with a sphere
+// of the given segments: without limits they hold far more memory than the emitters suggest.
+std::string MatrixGenerators(int generators, int grid, int count, int segments) {
+  std::string objects;
+  for (int i = 0; i < generators; ++i) {
+    const std::string n = std::to_string(i);
+    objects += std::string(i > 0 ? ",\n" : "") + R"({"name": "M)" + n +
+               R"(", "type": "matrix", "position": [0, 0, -300], "rotation": [-10, 5, 0], "grid": {"count": [)" +
+               std::to_string(grid) + ", " + std::to_string(grid) + R"(, 1], "spacing": [2, 2, 0]}},
+  {"name": "V)" + n + R"(", "type": "vantorel", "params": {"Orientation": 7, "EmitterMatrixLink": "M)" + n +
+               R"(", "LengthMode": 1, "Count": )" + std::to_string(count) + R"(, "RandomAngle": 0.0},
+   "children": [{"name": "R)" + n + R"(", "type": "cube", "size": [800, 800, 800]},
+                {"name": "B)" + n + R"(", "type": "sphere", "radius": 150, "segments": )" +
+               std::to_string(segments) + "}]}";
+  }
+  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 0}, "objects": [)" + objects + "]}";
+}
+
+// An OBJ file of a grid of n × n points and its quads, with a scene that puts it into a room: a file of about
+// 64 n² bytes, which the host holds several times over as it reads it.
+void WriteMeshScene(const fs::path& scene, const fs::path& obj, int n) {
+  std::ofstream out(obj, std::ios::binary);
+  char line[128];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", i * 0.5, j * 0.5, ((i * j) % 7) * 0.01);
+      out << line;
+    }
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      std::snprintf(line, sizeof line, "f %d %d %d %d\n", i * n + j + 1, i * n + j + 2, (i + 1) * n + j + 2,
+                    (i + 1) * n + j + 1);
+      out << line;
+    }
+  WriteText(scene, R"({"objects": [
+  {"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
+  {"name": "Vantorel", "type": "vantorel", "params": {"Orientation": 6, "EmitterObjectLink": "Emitter"},
+   "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]},
+                {"name": "Mesh", "type": "polygon", "obj": ")" +
+                                obj.filename().string() + R"(", "scale": [0.3, 0.3, 0.3]}]}]})");
+}
+
+// In a memory cgroup (a container's limit) the default memory limit is half of what the group's limit leaves past
+// what it holds and 16 MiB, so that the run's budget runs out before the group's memory does: a run that would
+// hold far more than the group allows ends by itself and in order (status 0 or 1, one line, nothing left), never
+// ended by the system; a --memory-limit above that room is cut to it with one line; a group that leaves too little
+// room is refused before the scene is read; and the help names the default that holds in the group.
+TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
+  if (!kMemoryFiguresHold)
+    GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
+                    "memory than its budget counts";
+  constexpr Int64 M = Int64(1) << 20;
+  {
+    const OwnMemoryCgroup probe(256 * M);
+    if (!probe.Made()) GTEST_SKIP() << "no memory cgroup can be made here: " << probe.Why();
+  }
+  TempDir dir("memory_cgroup");
+  const fs::path matrix = dir.path / "matrix.json", mesh = dir.path / "mesh.json", missing = dir.path / "missing.json";
+  // About 1 GB without limits; the mesh, a file of 100 MB, about 560 MB.
+  WriteText(matrix, MatrixGenerators(10, 200, 40, 100));
+  WriteMeshScene(mesh, dir.path / "mesh.obj", 1250);
+  enum class Expect { InOrder, Cut, Refused };
+  struct Case {
+    const fs::path& scene;
+    Int64 groupLimit;
+    Expect expect;
+    std::vector<std::string> more = {};
+  };
+  const Case cases[] = {{matrix, 256 * M, Expect::InOrder},
+                        {mesh, 256 * M, Expect::InOrder},
+                        {matrix, 256 * M, Expect::Cut, {"--memory-limit", "8G"}},
+                        {missing, 16 * M, Expect::Refused}};
+  // Half of what a group of 256 MiB leaves past 16 MiB when it holds nothing yet.
+  constexpr Int64 kMost = 120 * M;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.filename().string() + " in a memory cgroup of " + std::to_string(c.groupLimit >> 20) +
+                 " MiB" + (c.more.empty() ? "" : " with " + c.more[0] + " " + c.more[1]));
+    const OwnMemoryCgroup group(c.groupLimit);
+    ASSERT_TRUE(group.Made()) << group.Why();
+    const fs::path out = dir.path / "out";
+    std::vector<std::string> args = {"run",        c.scene.string(), "--out", out.string(),
+                                     "--json", (out / "o.json").string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const HostRun run = RunHostChild(args, dir.path, [&] {
+      alarm(120);  // a guard against a run that hangs
+      group.Join();
+    });
+    EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
+    if (c.expect == Expect::Refused) {
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.err.rfind("vantorel-host: the memory cgroup's limit of " + std::to_string(c.groupLimit >> 10) +
+                                  " KiB (" + group.LimitFile() + ") leaves too little memory to run: the group holds ",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ExpectEndedInOrder(run, out);
+    const Int64 named = NamedLimit(run.err);
+    EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
+    EXPECT_LE(named, kMost) << run.err;
+    if (c.expect == Expect::Cut) {
+      EXPECT_NE(run.err.find("vantorel-host: --memory-limit 8 GiB is more than the memory cgroup's limit of " +
+                             std::to_string(c.groupLimit >> 10) + " KiB (" + group.LimitFile() +
+                             ") leaves; the run holds at most "),
+                std::string::npos)
+          << run.err;
+    }
+    fs::remove_all(out);
+  }
+  // The help names the default that holds in the group.
+  const OwnMemoryCgroup group(256 * M);
+  ASSERT_TRUE(group.Made()) << group.Why();
+  const HostRun help = RunHostChild({"run", "--help"}, dir.path, [&] { group.Join(); });
+  ASSERT_EQ(help.status, 0) << help.err;
+  const size_t at = help.out.find(" 16M, here ");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  Int64 shown = 0;
+  ASSERT_TRUE(ParseByteSize(help.out.substr(at + 11, help.out.find(' ', at + 11) - at - 11), shown)) << help.out;
+  EXPECT_GT(shown, 0) << help.out;
+  EXPECT_LE(shown, kMost) << help.out;
 }
 
 // A scene nested as deep as scenes may be: nulls 498 deep, holding a generator whose room is the 500th level.
