@@ -2,6 +2,8 @@
 
 #include <alloca.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -262,34 +264,60 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
 namespace {
 struct StackWork {
   const std::function<int()>* work;
+  sigset_t mask;  // the caller's signal mask, which the work runs with
   int status;
 };
 void* RunStackWork(void* arg) {
   auto* w = static_cast<StackWork*>(arg);
+  pthread_sigmask(SIG_SETMASK, &w->mask, nullptr);
   w->status = (*w->work)();
   return nullptr;
 }
 // The stack of a thread of its own: the work's, and what the main thread's stack holds besides (the arguments and
 // the environment are not copied; the frames that read them are).
 constexpr Int64 kThreadStack = kStackNeeded + 256 * 1024;
+
+// A limit of the system as ulimit gives it: "N KiB", or "unlimited" (below 0).
+std::string LimitText(Int64 bytes) { return bytes < 0 ? "unlimited" : KibText(bytes); }
 }  // namespace
 
 int RunOnStackOfItsOwn(const std::function<int()>& work, int& status) {
+  // The stack is mapped here, whole, with a guard page below it, so that a stack that cannot be mapped (an
+  // address-space limit) is told from a thread that cannot be had (a process limit): the C library answers EAGAIN
+  // for both.
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE)), bytes = static_cast<size_t>(kThreadStack) + page;
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (block == MAP_FAILED) return errno != 0 ? errno : ENOMEM;
+  int error = mprotect(block, page, PROT_NONE) == 0 ? 0 : errno;
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return EAGAIN;
-  int error = pthread_attr_setstacksize(&attributes, static_cast<size_t>(kThreadStack));
-  StackWork w{&work, 0};
+  if (error == 0) error = pthread_attr_init(&attributes);
+  if (error != 0) {
+    munmap(block, bytes);
+    return error;
+  }
+  error = pthread_attr_setstack(&attributes, static_cast<char*>(block) + page, static_cast<size_t>(kThreadStack));
+  StackWork w{&work, {}, 0};
+  // This thread only waits, with every signal held back from before the work's thread exists: a signal sent to the
+  // program reaches the work's thread, where the run's handlers find its temporary files as that thread left them
+  // (it holds the ending signals back while it makes one). The work's thread begins with them held too, and takes
+  // the caller's mask back first.
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &w.mask);
   pthread_t thread{};
   if (error == 0) error = pthread_create(&thread, &attributes, RunStackWork, &w);
   pthread_attr_destroy(&attributes);
+  if (error == 0) pthread_join(thread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &w.mask, nullptr);
+  munmap(block, bytes);
   if (error != 0) return error;
-  pthread_join(thread, nullptr);
   status = w.status;
   return 0;
 }
 
-int SecureStack(std::ostream& err, bool& ownStack) {
+int SecureStack(std::ostream& err, bool& ownStack, Int64& needed) {
   ownStack = false;
+  needed = 0;
   const Int64 limit = AddressSpaceLimit(), inUse = AddressSpaceInUse();
   if (limit > 0 && limit - inUse < kStackNeeded + kUncountedAddressSpace) {
     err << "vantorel-host: " << TooLittleAddressSpace(limit, inUse) << "\n";
@@ -300,7 +328,7 @@ int SecureStack(std::ostream& err, bool& ownStack) {
   const std::uintptr_t top = StackTop();
   const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   const Int64 held = top > here ? static_cast<Int64>(top - here) : 0;
-  const Int64 needed = held + kStackNeeded + 64 * 1024;
+  needed = held + kStackNeeded + 64 * 1024;
   rlimit stack{};
   if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY &&
       stack.rlim_cur < static_cast<rlim_t>(needed)) {
@@ -317,11 +345,20 @@ int SecureStack(std::ostream& err, bool& ownStack) {
   return 0;
 }
 
-std::string StackRefused(int error) {
+std::string StackRefused(int error, Int64 soft, Int64 hard, Int64 needed, Int64 addressSpaceLimit) {
+  std::string line = "the stack limit (ulimit -s) of " + LimitText(soft) + " cannot be raised to the " +
+                     KibText(needed) + " that the program needs (its hard limit is " + LimitText(hard) + "), and ";
+  if (error == ENOMEM && addressSpaceLimit > 0)
+    return line + "the address-space limit (ulimit -v) of " + KibText(addressSpaceLimit) +
+           " leaves no room for a thread with a stack of its own (" + KibText(kThreadStack) + ")";
+  return line + "no thread with a stack of its own can be started: " + std::strerror(error);
+}
+
+std::string StackRefused(int error, Int64 needed) {
   rlimit stack{};
   getrlimit(RLIMIT_STACK, &stack);
-  return "the stack limit (ulimit -s) of " + KibText(static_cast<Int64>(stack.rlim_cur)) + " cannot be raised to the " +
-         KibText(kStackNeeded) + " that the program needs (its hard limit is " +
-         KibText(static_cast<Int64>(stack.rlim_max)) + "), and no thread with a stack of its own can be started: " +
-         std::strerror(error);
+  auto bytes = [](rlim_t value) {
+    return value == RLIM_INFINITY ? Int64(-1) : static_cast<Int64>(std::min<rlim_t>(value, INT64_MAX));
+  };
+  return StackRefused(error, bytes(stack.rlim_cur), bytes(stack.rlim_max), needed, AddressSpaceLimit());
 }

@@ -73,14 +73,19 @@ CgroupLimit FindCgroupLimit(const std::string& root = "/");
 // allows it, and maps that much of the main thread's stack now, so that it never has to grow later (under an
 // address-space limit, growing could fail). Where the hard limit is lower, ownStack says that the command must run
 // on a stack of its own (RunOnStackOfItsOwn). Answers 0; or, having written one line to err, 1 when the
-// address-space limit leaves no room for the stack.
-int SecureStack(std::ostream& err, bool& ownStack);
-// Runs work on a thread with a stack of that size and more, mapped whole when it starts, and waits for it:
-// 0 with work's answer in status, or the reason (an errno value) why no such thread could be started.
+// address-space limit leaves no room for the stack. needed: the stack that the limit would have to be raised to.
+int SecureStack(std::ostream& err, bool& ownStack, Int64& needed);
+// Runs work on a thread with a stack of that size and more, mapped whole before it starts, and waits for it with
+// every signal held back, so that a signal sent to the program reaches the work's thread: 0 with work's answer in
+// status, or the reason (an errno value) why no such thread could be started: ENOMEM when its stack could not be
+// mapped, EAGAIN when no thread could be had.
 int RunOnStackOfItsOwn(const std::function<int()>& work, int& status);
-// The line (without the program's name) that refuses to begin for want of stack: the limit, and why no thread
-// with a stack of its own could be had.
-std::string StackRefused(int error);
+// The line (without the program's name) that refuses to begin for want of stack: the stack limit (soft and hard,
+// bytes; below 0 unlimited), the stack that it would have to be raised to, and why no thread with a stack of its
+// own could be had: the address-space limit (bytes; 0 none) when its stack could not be mapped (ENOMEM).
+std::string StackRefused(int error, Int64 soft, Int64 hard, Int64 needed, Int64 addressSpaceLimit);
+// The same for the program as it is now.
+std::string StackRefused(int error, Int64 needed);
 
 // "N KiB": a limit of the system, as ulimit gives it.
 std::string KibText(Int64 bytes);

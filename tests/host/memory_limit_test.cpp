@@ -848,6 +848,135 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   }
 }
 
+// The line that refuses to begin for want of stack names the stack that the limit would have to be raised to (what
+// the stack holds already and what the work needs), the limits as ulimit gives them, and what stood in the way of
+// a thread with a stack of its own: no thread to be had, or an address-space limit that leaves no room for its
+// stack.
+TEST(MemoryLimitTest, TheStackRefusalNamesWhatIsSoughtAndWhatStandsInTheWay) {
+  constexpr Int64 K = 1024;
+  struct Case {
+    int error;
+    Int64 soft, hard, needed, space;  // bytes; hard below 0: unlimited; space 0: no address-space limit
+    std::string expected;
+  };
+  const std::string start = "the stack limit (ulimit -s) of 100 KiB cannot be raised to the 2200 KiB that the "
+                            "program needs (its hard limit is ";
+  const Case cases[] = {
+      {EAGAIN, 100 * K, 2048 * K, 2200 * K, 0,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {EAGAIN, 100 * K, -1, 2200 * K, 0,
+       start + "unlimited), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {EAGAIN, 100 * K, 2048 * K, 2200 * K, 60000 * K,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {ENOMEM, 100 * K, 2048 * K, 2200 * K, 60000 * K,
+       start + "2048 KiB), and the address-space limit (ulimit -v) of 60000 KiB leaves no room for a thread with a "
+               "stack of its own ("},
+      {ENOMEM, 100 * K, 2048 * K, 2200 * K, 0,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(ENOMEM)},
+  };
+  for (const Case& c : cases) {
+    const std::string line = StackRefused(c.error, c.soft, c.hard, c.needed, c.space);
+    EXPECT_EQ(line.substr(0, c.expected.size()), c.expected);
+  }
+}
+
+// Where the address-space limit leaves no room for the stack of a thread of its own, the work does not run and the
+// refusal names that limit, not the stack or process limit. (In a child process, which has the test program's
+// memory but none of its threads.)
+TEST(MemoryLimitTest, AThreadStackThatCannotBeMappedIsRefusedForTheAddressSpaceLimit) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    // A megabyte of address space beside what the child maps now: less than any thread's stack.
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+    space.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (Int64(1) << 20));
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+    bool ran = false;
+    int status = -1;
+    const int error = RunOnStackOfItsOwn(
+        [&] {
+          ran = true;
+          return 0;
+        },
+        status);
+    const std::string line = std::to_string(error) + " " + (ran ? "ran" : "not-run") + " " +
+                             StackRefused(error, Int64(3) << 20) + "|" + KibText(static_cast<Int64>(space.rlim_cur));
+    _exit(write(pipeEnds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 126);
+  }
+  close(pipeEnds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const size_t bar = got.rfind('|');
+  ASSERT_NE(bar, std::string::npos) << got;
+  EXPECT_EQ(got.rfind(std::to_string(ENOMEM) + " not-run the stack limit (ulimit -s) of ", 0), 0u) << got;
+  EXPECT_NE(got.find(" cannot be raised to the 3072 KiB that the program needs (its hard limit is "), std::string::npos)
+      << got;
+  EXPECT_NE(got.find("), and the address-space limit (ulimit -v) of " + got.substr(bar + 1) +
+                     " leaves no room for a thread with a stack of its own ("),
+            std::string::npos)
+      << got;
+}
+
+// The thread of the program's work is where a signal sent to the program lands: the thread that waits for it holds
+// every signal back, from before the work's thread begins, and gives the caller's signal mask back afterwards; the
+// work itself runs with the caller's mask. So the run's handlers, which remove its temporary files, run on the
+// thread that makes them, which holds the ending signals back while it does. (In a child process, whose only thread
+// besides the work's is the waiting one: the kernel gives a signal sent to the program to its first thread when
+// that thread takes it.)
+std::atomic<pid_t> gSignalledOn{0};
+extern "C" void NoteSignalledThread(int) { gSignalledOn = gettid(); }
+
+TEST(MemoryLimitTest, TheWorkOnAStackOfItsOwnTakesTheSignalsSentToTheProgram) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sigaction note {};
+    note.sa_handler = NoteSignalledThread;
+    sigemptyset(&note.sa_mask);
+    sigset_t before, after, during;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    int code = 10;
+    for (const int sent : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
+      if (sigaction(sent, &note, nullptr) != 0) _exit(2);
+      gSignalledOn = 0;
+      pid_t worker = 0;
+      int status = -1;
+      const int error = RunOnStackOfItsOwn(
+          [&] {
+            worker = gettid();
+            pthread_sigmask(SIG_SETMASK, nullptr, &during);
+            kill(getpid(), sent);
+            while (gSignalledOn == 0) sched_yield();
+            return 7;
+          },
+          status);
+      pthread_sigmask(SIG_SETMASK, nullptr, &after);
+      if (error != 0 || status != 7) _exit(3);
+      if (gSignalledOn != worker) _exit(code);  // 10 and on: the signal that the waiting thread took
+      for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&before, s) != sigismember(&after, s) || sigismember(&before, s) != sigismember(&during, s))
+          _exit(4);
+      ++code;
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no handler; 3: the work did not run; 4: a signal mask not the caller's; "
+                                       "10 and on: the waiting thread took the signal (10 SIGINT, 11 SIGTERM, ...)";
+}
+
 // Whether any process or thread of the system runs with that real user id.
 bool UserHasProcesses(uid_t user) {
   DIR* proc = opendir("/proc");
@@ -938,12 +1067,17 @@ TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
   const nlohmann::json whole = FramesWithoutLimits(scratch.path, scene);
   ASSERT_TRUE(whole.is_array());
   // A stack limit whose hard limit is too low for the program takes a thread with a stack of its own; where the
-  // process limit leaves none, the program ends with status 2 and one line that names the stack limit, having
-  // made nothing.
+  // process limit leaves none, the program ends with status 2 and one line that names the stack limit and the
+  // stack sought (what the stack holds already and what the work needs), having made nothing.
   struct Case {
     rlim_t threads;
     rlim_t stackKib;  // the soft and hard stack limit; 0: as it is
   };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kWorkKib = 16 * 1024;
+#else
+  constexpr long kWorkKib = 2 * 1024;
+#endif
   for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 0}, Case{1, 80}, Case{2, 80}}) {
     SCOPED_TRACE("ulimit -u " + std::to_string(c.threads) + ", ulimit -s " + std::to_string(c.stackKib));
     fs::create_directory(out);
@@ -959,7 +1093,14 @@ TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
         nullptr, host.string());
     if (c.stackKib != 0 && c.threads == 1) {
       EXPECT_EQ(run.status, 2) << run.err;
-      EXPECT_EQ(run.err.rfind("vantorel-host: the stack limit (ulimit -s) of 80 KiB cannot be raised to the ", 0), 0u)
+      const std::string start = "vantorel-host: the stack limit (ulimit -s) of 80 KiB cannot be raised to the ";
+      EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+      long sought = 0;
+      std::istringstream(run.err.substr(std::min(start.size(), run.err.size()))) >> sought;
+      EXPECT_GT(sought, kWorkKib) << run.err;
+      EXPECT_NE(run.err.find(" KiB that the program needs (its hard limit is 80 KiB), and no thread with a stack of "
+                             "its own can be started: "),
+                std::string::npos)
           << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
       EXPECT_TRUE(fs::is_empty(out));
