@@ -24,14 +24,15 @@ int RunCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
   // The stack that the deepest work needs is made sure of first, before even the command line is read.
   bool ownStack = false;
-  if (const int refused = SecureStack(std::cerr, ownStack); refused != 0) return refused;
+  Int64 stackNeeded = 0;
+  if (const int refused = SecureStack(std::cerr, ownStack, stackNeeded); refused != 0) return refused;
   // A reader that goes away is a failed write (EPIPE) that the command reports, not a signal that ends it unheard.
   signal(SIGPIPE, SIG_IGN);
   int status = 0;
   if (!ownStack) {
     status = RunCommand(argc, argv);
   } else if (const int error = RunOnStackOfItsOwn([&] { return RunCommand(argc, argv); }, status); error != 0) {
-    std::cerr << "vantorel-host: " << StackRefused(error) << "\n";
+    std::cerr << "vantorel-host: " << StackRefused(error, stackNeeded) << "\n";
     return 2;
   }
   // What a command that succeeded printed must have arrived: standard output on a full disk or closed makes it a

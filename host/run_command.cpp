@@ -146,7 +146,8 @@ Int32 DefaultHostVersion(const std::string& modulePath) {
 }
 
 Int64 DefaultMemoryLimit() {
-  return DefaultMemoryLimitFor(PhysicalMemory(), AddressSpaceLimit(), AddressSpaceInUse());
+  const CgroupLimit group = FindCgroupLimit();
+  return DefaultMemoryLimitFor(PhysicalMemory(), AddressSpaceLimit(), AddressSpaceInUse(), group.limit, group.used);
 }
 
 int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
@@ -158,19 +159,26 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   RunSignals signals;
   // Every allocation of the run, the module's and Embree's too, counts against one limit. Under an address-space
   // limit it must run out before the address space does, as libraries may not survive an allocation that the
-  // system refuses: the limit is worked out from what is left now, and a run that it leaves too little is refused
-  // before it begins.
+  // system refuses; in a memory cgroup before the group's memory does, as the system ends a program that takes
+  // more. The limit is worked out from what is left now, and a run that it leaves too little is refused before it
+  // begins.
   const Int64 space = AddressSpaceLimit(), spaceInUse = AddressSpaceInUse();
-  const Int64 allowed = AddressSpaceMemoryLimit(space, spaceInUse);
-  if (allowed == 0) {
-    err << "vantorel-host: " << TooLittleAddressSpace(space, spaceInUse) << "\n";
+  const CgroupLimit group = FindCgroupLimit();
+  const Int64 bySpace = AddressSpaceMemoryLimit(space, spaceInUse);
+  const Int64 byGroup = CgroupMemoryLimit(group.limit, group.used);
+  if (bySpace == 0 || byGroup == 0) {
+    err << "vantorel-host: " << (bySpace == 0 ? TooLittleAddressSpace(space, spaceInUse) : TooLittleCgroupMemory(group))
+        << "\n";
     return kRunFailed;
   }
-  Int64 limit =
-      options.memoryLimit > 0 ? options.memoryLimit : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse);
+  const Int64 allowed = std::min(bySpace, byGroup);
+  Int64 limit = options.memoryLimit > 0
+                    ? options.memoryLimit
+                    : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse, group.limit, group.used);
   if (limit > allowed) {
-    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than the address-space limit (ulimit -v)"
-        << " of " << KibText(space) << " leaves; the run holds at most " << SizeText(allowed) << "\n";
+    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than "
+        << (bySpace <= byGroup ? "the address-space limit (ulimit -v) of " + KibText(space) : CgroupLimitText(group))
+        << " leaves; the run holds at most " << SizeText(allowed) << "\n";
     limit = allowed;
   }
   const Int64 limitBefore = GetMemoryLimit();

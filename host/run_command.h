@@ -29,5 +29,6 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err);
 std::string DefaultModulePath();
 Int32 DefaultHostVersion(const std::string& modulePath);
 // The memory limit of a run when none is given, for the program as it is now: half the machine's physical memory,
-// and under an address-space limit at most what that leaves (DefaultMemoryLimitFor); 0 when it leaves too little.
+// and under an address-space limit or in a memory cgroup at most what they leave (DefaultMemoryLimitFor); 0 when
+// they leave too little.
 Int64 DefaultMemoryLimit();

@@ -7,6 +7,7 @@
 
 #include "command_line.h"
 #include "host_test_support.h"
+#include "process_limits.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -162,13 +163,16 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
                                           "--hide-in-menu", "default: off"};
   const std::vector<std::string> describe = {"Usage: vantorel-host describe", "--module FILE", moduleDefault,
                                              "--host-version N", hostVersionDefault, "--set ID=VALUE", "default: none"};
+  // In a memory cgroup with a limit, the default follows what the group holds, which the other programs in it
+  // change from one moment to the next: the number is then the host's own.
+  const bool defaultHolds = FindCgroupLimit().limit == 0;
   const std::vector<std::string> run = {
       "Usage: vantorel-host run", "SCENE", "--module FILE", moduleDefault, "--host-version N",
       hostVersionDefault, "--frames A:B", "default: the document's range", "--json FILE|-", "--out DIR",
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
-      "default: half the physical memory, and under ulimit -v at most half of what it leaves past the program and "
-      "16M, here " +
-          FormatByteSize(DefaultMemoryLimit())};
+      "default: half the physical memory, under ulimit -v at most half of what it leaves past the program and 16M, "
+      "and in a memory cgroup at most half of what its limit leaves past what the group holds and 16M, here " +
+          (defaultHolds ? FormatByteSize(DefaultMemoryLimit()) + " (about " : std::string())};
   const Case cases[] = {
       {{"-h"}, program},
       {{"--help"}, program},

@@ -1,17 +1,25 @@
 // The memory limit of a run: one byte budget that the host's allocator, the program's operator new (shared by the
 // modules) and Embree charge; past it allocations fail as when memory runs out, and the run ends in order. So does
 // a run under the system's limits on address space and processes, which take memory and threads away.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "c4d.h"
+#include "command_line.h"
 #include "host_test_support.h"
 #include "process_limits.h"
 
@@ -68,6 +76,179 @@ TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheAddressSpaceLeaves) {
     SCOPED_TRACE("physical " + std::to_string(c.physical) + ", limit " + std::to_string(c.limit) + ", in use " +
                  std::to_string(c.inUse));
     EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.limit, c.inUse), c.expected);
+  }
+}
+
+// The default memory limit in a memory cgroup: half of what the group's limit leaves past what the group holds and
+// 16 MiB, in whole MiB; none (the run is refused) when that is less than 2 MiB; and never more than the machine's
+// memory or an address-space limit allow.
+TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheMemoryCgroupLeaves) {
+  constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
+  struct Case {
+    Int64 physical, groupLimit, groupUsed, expected;
+    Int64 spaceLimit = 0, spaceInUse = 0;
+  };
+  const Case cases[] = {
+      {16 * G, 256 * M, 0, 120 * M},                   // (256 - 16) / 2
+      {16 * G, 256 * M, 70 * M, 85 * M},               // (256 - 70 - 16) / 2
+      {16 * G, 257 * M - 1, 0, 120 * M},               // 120.5 MiB less half a byte, in whole MiB
+      {16 * G, 0, 0, 8 * G},                           // no limit: half the machine's memory
+      {4 * G, 4 * G, 0, 2040 * M},                     // (4096 - 16) / 2 is less than half of 4 GiB
+      {1 * G, 4 * G, 0, 512 * M},                      // the machine's memory is less
+      {16 * G, 256 * M, 0, 13 * M, 100 * M, 58 * M},   // the address-space limit leaves less
+      {16 * G, 32 * M, 12 * M, 2 * M},                 // the least a run is started with
+      {16 * G, 32 * M, 12 * M + 1, 0},                 // less: refused
+      {16 * G, 16 * M, 0, 0},                          // no more than the memory that the budget does not count
+      {16 * G, 256 * M, 300 * M, 0},                   // the group holds more than its limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("physical " + std::to_string(c.physical) + ", group limit " + std::to_string(c.groupLimit) +
+                 ", used " + std::to_string(c.groupUsed) + ", address-space limit " + std::to_string(c.spaceLimit));
+    EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.spaceLimit, c.spaceInUse, c.groupLimit, c.groupUsed), c.expected);
+  }
+}
+
+// Lays files out under a folder that stands for the system's root, their folders made.
+void LayOut(const fs::path& root, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, text] : files) {
+    fs::create_directories((root / name).parent_path());
+    WriteText(root / name, text);
+  }
+}
+
+// The memory cgroup limit is found as the system's tools find the program's group: its line in /proc/self/cgroup,
+// the mount of its hierarchy in /proc/self/mountinfo; of the group and those above it up to the mount, the one
+// whose limit leaves the least room (v2 memory.max, v1 memory.limit_in_bytes and memory.memsw.limit_in_bytes), less
+// what that group holds (its usage less the file cache it can give back). Laid out in a folder, by hand: v1 and v2,
+// nested groups, no limit, and groups that cannot be found.
+TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
+  constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
+  const std::string none = "9223372036854771712\n";  // v1's "unlimited"
+  const std::string rootMount = "23 1 8:1 / / rw,relatime - ext4 /dev/root rw\n";
+  const std::string v2Mount = "42 32 0:39 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n";
+  const std::string v1Mounts = "33 32 0:30 / /sys/fs/cgroup/cpu rw,relatime - cgroup cgroup rw,cpu\n"
+                               "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+  const std::string v1 = "sys/fs/cgroup/memory/", v2 = "sys/fs/cgroup/";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    Int64 limit, used;  // expected; limit 0: none
+    std::string file;   // the file that sets it, under the root
+    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit
+  };
+  const Case cases[] = {
+      {"v2: the group's limit, less the file cache that it can give back",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "268435456\n"},
+        {v2 + "app/memory.current", "104857600\n"},
+        {v2 + "app/memory.stat", "anon 52428800\nfile 52428800\ninactive_file 31457280\nactive_file 20971520\n"}},
+       256 * M, 70 * M, v2 + "app/memory.max", 85 * M},  // (256 - (100 - 30) - 16) / 2
+      {"v2: the parent leaves less room than the group",
+       {{"proc/self/cgroup", "0::/ci/job\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "ci/memory.max", "1073741824\n"},
+        {v2 + "ci/memory.current", "943718400\n"},
+        {v2 + "ci/job/memory.max", "max\n"},
+        {v2 + "ci/job/memory.current", "10485760\n"}},
+       1 * G, 900 * M, v2 + "ci/memory.max", 54 * M},  // (1024 - 900 - 16) / 2
+      {"v2: the group leaves less room than its parent",
+       {{"proc/self/cgroup", "0::/ci/job\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "ci/memory.max", "1073741824\n"},
+        {v2 + "ci/memory.current", "314572800\n"},
+        {v2 + "ci/job/memory.max", "268435456\n"},
+        {v2 + "ci/job/memory.current", "209715200\n"},
+        {v2 + "ci/job/memory.stat", "inactive_file 52428800\n"}},
+       256 * M, 150 * M, v2 + "ci/job/memory.max", 45 * M},  // (256 - 150 - 16) / 2
+      {"v2: no limit anywhere",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "max\n"},
+        {v2 + "app/memory.current", "104857600\n"}},
+       0, 0, "", 8 * G},
+      {"v1: the group's limit; its memory and swap are unlimited",
+       {{"proc/self/cgroup", "9:name=systemd:/\n4:memory:/process_api/abc\n1:cpu:/\n0::/\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts + v2Mount},
+        {v1 + "memory.limit_in_bytes", none},
+        {v1 + "memory.usage_in_bytes", "25769803776\n"},
+        {v1 + "process_api/memory.limit_in_bytes", none},
+        {v1 + "process_api/memory.usage_in_bytes", "3221225472\n"},
+        {v1 + "process_api/abc/memory.limit_in_bytes", "268435456\n"},
+        {v1 + "process_api/abc/memory.usage_in_bytes", "52428800\n"},
+        {v1 + "process_api/abc/memory.memsw.limit_in_bytes", none},
+        {v1 + "process_api/abc/memory.memsw.usage_in_bytes", "52428800\n"},
+        {v1 + "process_api/abc/memory.stat", "cache 20971520\nrss 31457280\ntotal_inactive_file 10485760\n"}},
+       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 100 * M},  // (256 - 40 - 16) / 2
+      {"v1: memory and swap leave less room than memory",
+       {{"proc/self/cgroup", "4:memory:/build\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "build/memory.limit_in_bytes", "536870912\n"},
+        {v1 + "build/memory.usage_in_bytes", "104857600\n"},
+        {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
+        {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"}},
+       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 12 * M},  // (640 - 600 - 16) / 2
+      {"v1: unlimited everywhere",
+       {{"proc/self/cgroup", "4:memory:/build\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "memory.limit_in_bytes", none},
+        {v1 + "build/memory.limit_in_bytes", none},
+        {v1 + "build/memory.usage_in_bytes", "104857600\n"}},
+       0, 0, "", 8 * G},
+      {"v1 in a container: the mount's root is the group",
+       {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
+        {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup "
+                                            "rw,memory\n"},
+        {v1 + "memory.limit_in_bytes", "134217728\n"},
+        {v1 + "memory.usage_in_bytes", "33554432\n"}},
+       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 40 * M},  // (128 - 32 - 16) / 2
+      {"v1 and v2 together: the tighter",
+       {{"proc/self/cgroup", "4:memory:/a\n0::/b\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts + "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
+        {v1 + "a/memory.limit_in_bytes", "1073741824\n"},
+        {v1 + "a/memory.usage_in_bytes", "0\n"},
+        {"sys/fs/cgroup/unified/b/memory.max", "314572800\n"},
+        {"sys/fs/cgroup/unified/b/memory.current", "0\n"}},
+       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 142 * M},  // (300 - 16) / 2
+      {"a mount point with a space in it",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + "42 32 0:39 / /sys/fs/cgroup\\040x rw - cgroup2 cgroup2 rw\n"},
+        {"sys/fs/cgroup x/app/memory.max", "67108864\n"},
+        {"sys/fs/cgroup x/app/memory.current", "0\n"}},
+       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 24 * M},  // (64 - 16) / 2
+      {"not found: no mount of the memory controller's hierarchy",
+       {{"proc/self/cgroup", "4:memory:/a\n"},
+        {"proc/self/mountinfo", rootMount + "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
+        {v1 + "a/memory.limit_in_bytes", "67108864\n"},
+        {"sys/fs/cgroup/cpu/a/memory.limit_in_bytes", "67108864\n"}},
+       0, 0, "", 8 * G},
+      {"not found: the group lies outside the mount",
+       {{"proc/self/cgroup", "4:memory:/other\n"},
+        {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory rw - cgroup cgroup "
+                                            "rw,memory\n"},
+        {v1 + "memory.limit_in_bytes", "67108864\n"},
+        {v1 + "other/memory.limit_in_bytes", "67108864\n"}},
+       0, 0, "", 8 * G},
+      {"not found: no /proc/self/cgroup",
+       {{"proc/self/mountinfo", rootMount + v2Mount}, {v2 + "memory.max", "67108864\n"}}, 0, 0, "", 8 * G},
+      {"not found: the group's folder is not there",
+       {{"proc/self/cgroup", "0::/gone\n"}, {"proc/self/mountinfo", rootMount + v2Mount}}, 0, 0, "", 8 * G},
+      {"a limit file that holds no number",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "lots\n"},
+        {v2 + "app/memory.current", "0\n"}},
+       0, 0, "", 8 * G},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root("memory_cgroup_layout");
+    LayOut(root.path, c.files);
+    const CgroupLimit found = FindCgroupLimit(root.path.string());
+    EXPECT_EQ(found.limit, c.limit);
+    EXPECT_EQ(found.used, c.used);
+    EXPECT_EQ(found.file, c.file.empty() ? std::string() : (root.path / c.file).string());
+    EXPECT_EQ(DefaultMemoryLimitFor(16 * G, 0, 0, found.limit, found.used), c.defaultLimit);
   }
 }
 
@@ -226,13 +407,14 @@ std::string ManyGenerators(int count) {
 }
 
 // Runs the host on the scene under an address-space limit of kib KiB, writing the JSON and the pictures into out.
+// softOnly: only the soft limit is set (ulimit -Sv), the hard one stays unlimited.
 HostRun RunUnderAddressSpaceLimit(const fs::path& scene, rlim_t kib, const fs::path& out, const fs::path& scratch,
-                                  const std::vector<std::string>& more = {}) {
+                                  const std::vector<std::string>& more = {}, bool softOnly = false) {
   std::vector<std::string> args = {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()};
   args.insert(args.end(), more.begin(), more.end());
   return RunHostChild(args, scratch, [&] {
     alarm(120);  // a guard against a run that hangs
-    const rlimit limit{kib * 1024, kib * 1024};
+    const rlimit limit{kib * 1024, softOnly ? RLIM_INFINITY : kib * 1024};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
   });
 }
@@ -247,11 +429,14 @@ bool LoaderRefused(const HostRun& run) {
 // not count: a scene that fits runs whole, with the paths it has without limits; a path that would fill any memory
 // is cut where the budget, not the address space, runs out, so that the run says so; a limit given with
 // --memory-limit is cut to the room there is; and a limit that leaves too little room is refused before the run
-// begins. Limits in fine steps, from the least that lets the program load, end every run in order.
+// begins. Limits in fine steps, from the least that lets the program load, end every run in order; each either is
+// refused before the scene is read or gives the run a memory limit of 2 MiB or more. A soft limit below an
+// unlimited hard one (ulimit -Sv) is the limit.
 TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
   TempDir dir("memory_address_space");
   const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json", many = dir.path / "many.json";
+  const fs::path missing = dir.path / "missing.json";  // a scene that is not there: read, it fails with status 2
   WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
   WriteText(endless, EndlessPath());
   WriteText(many, ManyGenerators(40));
@@ -266,12 +451,13 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
     if (!LoaderRefused(run)) break;
   }
   ASSERT_LT(least, 400000u) << "the program did not load under any limit";
-  enum class Expect { Whole, CutByBudget, InOrder };
+  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom };
   struct Case {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
     Expect expect;
     std::vector<std::string> more = {};  // further options
+    bool softOnly = false;               // the hard limit unlimited
   };
   // From little more than the run needs, through limits at which Embree's threads could not all be started or
   // left no room for the run's memory, to one that leaves room for everything; a memory limit larger than the
@@ -280,11 +466,15 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
                              {sphere, 220000, Expect::Whole},      {sphere, 230000, Expect::Whole},
                              {sphere, 280000, Expect::Whole},      {sphere, 1000000, Expect::Whole},
                              {endless, 100000, Expect::CutByBudget}, {endless, 180000, Expect::CutByBudget},
-                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}}};
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}},
+                             {endless, 100000, Expect::CutByBudget, {}, true},
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}, true}};
   // Every 500 KiB from the least limit to 40 MB past it, where libraries once met refused allocations that they
   // did not survive (Embree releasing a failed build; the main thread's stack failing to grow).
-  for (rlim_t kib = least; kib <= least + 40000; kib += 500)
+  for (rlim_t kib = least; kib <= least + 40000; kib += 500) {
     for (const fs::path* scene : {&sphere, &many}) cases.push_back({*scene, kib, Expect::InOrder});
+    cases.push_back({missing, kib, Expect::RefusedOrRoom, {"--memory-limit", "8G"}});
+  }
   // The runs go on in parallel, each in a folder of its own.
   std::mutex taking;
   size_t next = 0;
@@ -299,11 +489,37 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
       const Case& c = cases[i];
       std::string options;
       for (const std::string& m : c.more) options += " " + m;
-      SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib) + options);
+      SCOPED_TRACE(c.scene.filename().string() + " under ulimit -v " + std::to_string(c.kib) +
+                   (c.softOnly ? " (soft, the hard limit unlimited)" : "") + options);
       const fs::path scratch = dir.path / ("case" + std::to_string(i)), out = scratch / "out";
       fs::create_directory(scratch);
-      const HostRun run = RunUnderAddressSpaceLimit(c.scene, c.kib, out, scratch, c.more);
-      if (c.expect == Expect::InOrder && LoaderRefused(run)) {
+      const HostRun run = RunUnderAddressSpaceLimit(c.scene, c.kib, out, scratch, c.more, c.softOnly);
+      if ((c.expect == Expect::InOrder || c.expect == Expect::RefusedOrRoom) && LoaderRefused(run)) {
+        fs::remove_all(scratch);
+        continue;
+      }
+      if (c.expect == Expect::RefusedOrRoom) {
+        // Refused before the scene is read (always at the least limit that loads the program), or, having read it
+        // (status 2), with a memory limit of 2 MiB or more.
+        const std::string limitText = "the address-space limit (ulimit -v) of " + std::to_string(c.kib) + " KiB";
+        if (c.kib == least) {
+          EXPECT_EQ(run.status, 1) << run.err;
+        }
+        if (run.status == 1) {
+          EXPECT_EQ(run.err.rfind("vantorel-host: " + limitText + " leaves too little memory to run: the program "
+                                  "takes ", 0),
+                    0u)
+              << run.err;
+          EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        } else {
+          EXPECT_EQ(run.status, 2) << run.err;
+          const std::string cut = "vantorel-host: --memory-limit 8 GiB is more than " + limitText +
+                                  " leaves; the run holds at most ";
+          const size_t at = run.err.find(cut);
+          ASSERT_NE(at, std::string::npos) << run.err;
+          EXPECT_GE(NamedLimit("memory limit of " + run.err.substr(at + cut.size())), kLeastMemoryLimit) << run.err;
+          EXPECT_NE(run.err.find("cannot read the scene file"), std::string::npos) << run.err;
+        }
         fs::remove_all(scratch);
         continue;
       }
@@ -362,6 +578,207 @@ TEST(MemoryLimitTest, MemoryThatTheSystemRefusesIsNamedSo) {
   EXPECT_GT(refused, 0) << "no run met the data limit";
 }
 
+// A memory cgroup of the tests' own, made below the program's own group and given a limit; removed when it goes
+// (the programs that ran in it have ended by then). Where none can be made, Made() is false and Why() says why.
+class OwnMemoryCgroup {
+ public:
+  explicit OwnMemoryCgroup(Int64 limit) {
+    static std::atomic<int> counter{0};
+    const std::vector<MemoryCgroup> groups = FindMemoryCgroups();
+    if (groups.empty())
+      why_ = "no memory cgroup of this process can be found (/proc/self/cgroup, /proc/self/mountinfo); ";
+    for (const MemoryCgroup& g : groups) {
+      const std::string folder =
+          g.folder + "/vantorel_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+      const std::string limitFile = folder + (g.v2 ? "/memory.max" : "/memory.limit_in_bytes");
+      if (mkdir(folder.c_str(), 0755) != 0) {
+        why_ += "cannot make a group in " + g.folder + ": " + std::strerror(errno) + "; ";
+        continue;
+      }
+      // Where cgroup v2 has no memory controller for the groups below, the group has no memory.max.
+      if (!WriteInto(limitFile, std::to_string(limit))) {
+        why_ += "cannot set " + limitFile + ": " + std::strerror(errno) + "; ";
+        rmdir(folder.c_str());
+        continue;
+      }
+      folder_ = folder;
+      limitFile_ = limitFile;
+      v2_ = g.v2;
+      // Whether a process may be moved into it.
+      const pid_t child = fork();
+      if (child == 0) {
+        Join();
+        _exit(0);
+      }
+      int status = 1;
+      if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+      why_ += "cannot move a process into " + folder + "; ";
+      rmdir(folder.c_str());
+      folder_.clear();
+    }
+  }
+  ~OwnMemoryCgroup() {
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+  OwnMemoryCgroup(const OwnMemoryCgroup&) = delete;
+  OwnMemoryCgroup& operator=(const OwnMemoryCgroup&) = delete;
+
+  bool Made() const { return !folder_.empty(); }
+  std::string Why() const { return why_.size() > 2 ? why_.substr(0, why_.size() - 2) : why_; }
+  const std::string& LimitFile() const { return limitFile_; }
+  // In a child process: moves it into the group.
+  void Join() const {
+    if (!WriteInto(folder_ + "/cgroup.procs", std::to_string(getpid()))) _exit(125);
+  }
+  // How many programs in it the system has ended for want of memory.
+  long OomKills() const {
+    std::istringstream in(ReadText(folder_ + (v2_ ? "/memory.events" : "/memory.oom_control")));
+    std::string key;
+    long count = 0;
+    while (in >> key >> count)
+      if (key == "oom_kill") return count;
+    return 0;
+  }
+
+ private:
+  static bool WriteInto(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return written;
+  }
+  std::string folder_, limitFile_, why_;
+  bool v2_ = false;
+};
+
+// Generators that each trace a Matrix grid of grid × grid emitters, count bounces each, in a cube room with a sphere
+// of the given segments: without limits they hold far more memory than the emitters suggest.
+std::string MatrixGenerators(int generators, int grid, int count, int segments) {
+  std::string objects;
+  for (int i = 0; i < generators; ++i) {
+    const std::string n = std::to_string(i);
+    objects += std::string(i > 0 ? ",\n" : "") + R"({"name": "M)" + n +
+               R"(", "type": "matrix", "position": [0, 0, -300], "rotation": [-10, 5, 0], "grid": {"count": [)" +
+               std::to_string(grid) + ", " + std::to_string(grid) + R"(, 1], "spacing": [2, 2, 0]}},
+  {"name": "V)" + n + R"(", "type": "vantorel", "params": {"Orientation": 7, "EmitterMatrixLink": "M)" + n +
+               R"(", "LengthMode": 1, "Count": )" + std::to_string(count) + R"(, "RandomAngle": 0.0},
+   "children": [{"name": "R)" + n + R"(", "type": "cube", "size": [800, 800, 800]},
+                {"name": "B)" + n + R"(", "type": "sphere", "radius": 150, "segments": )" +
+               std::to_string(segments) + "}]}";
+  }
+  return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 0}, "objects": [)" + objects + "]}";
+}
+
+// An OBJ file of a grid of n × n points and its quads, with a scene that puts it into a room: a file of about
+// 64 n² bytes, which the host holds several times over as it reads it.
+void WriteMeshScene(const fs::path& scene, const fs::path& obj, int n) {
+  std::ofstream out(obj, std::ios::binary);
+  char line[128];
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      std::snprintf(line, sizeof line, "v %.6f %.6f %.6f\n", i * 0.5, j * 0.5, ((i * j) % 7) * 0.01);
+      out << line;
+    }
+  for (int i = 0; i + 1 < n; ++i)
+    for (int j = 0; j + 1 < n; ++j) {
+      std::snprintf(line, sizeof line, "f %d %d %d %d\n", i * n + j + 1, i * n + j + 2, (i + 1) * n + j + 2,
+                    (i + 1) * n + j + 1);
+      out << line;
+    }
+  WriteText(scene, R"({"objects": [
+  {"name": "Emitter", "type": "null", "position": [-100, -80, -200], "rotation": [-30, 20, 0]},
+  {"name": "Vantorel", "type": "vantorel", "params": {"Orientation": 6, "EmitterObjectLink": "Emitter"},
+   "children": [{"name": "Room", "type": "cube", "size": [600, 400, 800]},
+                {"name": "Mesh", "type": "polygon", "obj": ")" +
+                                obj.filename().string() + R"(", "scale": [0.3, 0.3, 0.3]}]}]})");
+}
+
+// In a memory cgroup (a container's limit) the default memory limit is half of what the group's limit leaves past
+// what it holds and 16 MiB, so that the run's budget runs out before the group's memory does: a run that would
+// hold far more than the group allows ends by itself and in order (status 0 or 1, one line, nothing left), never
+// ended by the system; a --memory-limit above that room is cut to it with one line; a group that leaves too little
+// room is refused before the scene is read; and the help names the default that holds in the group.
+TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
+  if (!kMemoryFiguresHold)
+    GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
+                    "memory than its budget counts";
+  constexpr Int64 M = Int64(1) << 20;
+  {
+    const OwnMemoryCgroup probe(256 * M);
+    if (!probe.Made()) GTEST_SKIP() << "no memory cgroup can be made here: " << probe.Why();
+  }
+  TempDir dir("memory_cgroup");
+  const fs::path matrix = dir.path / "matrix.json", mesh = dir.path / "mesh.json", missing = dir.path / "missing.json";
+  // About 1 GB without limits; the mesh, a file of 100 MB, about 560 MB.
+  WriteText(matrix, MatrixGenerators(10, 200, 40, 100));
+  WriteMeshScene(mesh, dir.path / "mesh.obj", 1250);
+  enum class Expect { InOrder, Cut, Refused };
+  struct Case {
+    const fs::path& scene;
+    Int64 groupLimit;
+    Expect expect;
+    std::vector<std::string> more = {};
+  };
+  const Case cases[] = {{matrix, 256 * M, Expect::InOrder},
+                        {mesh, 256 * M, Expect::InOrder},
+                        {matrix, 256 * M, Expect::Cut, {"--memory-limit", "8G"}},
+                        {missing, 16 * M, Expect::Refused}};
+  // Half of what a group of 256 MiB leaves past 16 MiB when it holds nothing yet.
+  constexpr Int64 kMost = 120 * M;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scene.filename().string() + " in a memory cgroup of " + std::to_string(c.groupLimit >> 20) +
+                 " MiB" + (c.more.empty() ? "" : " with " + c.more[0] + " " + c.more[1]));
+    const OwnMemoryCgroup group(c.groupLimit);
+    ASSERT_TRUE(group.Made()) << group.Why();
+    const fs::path out = dir.path / "out";
+    std::vector<std::string> args = {"run",        c.scene.string(), "--out", out.string(),
+                                     "--json", (out / "o.json").string()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const HostRun run = RunHostChild(args, dir.path, [&] {
+      alarm(120);  // a guard against a run that hangs
+      group.Join();
+    });
+    EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
+    if (c.expect == Expect::Refused) {
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.err.rfind("vantorel-host: the memory cgroup's limit of " + std::to_string(c.groupLimit >> 10) +
+                                  " KiB (" + group.LimitFile() + ") leaves too little memory to run: the group holds ",
+                              0),
+                0u)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
+    ExpectEndedInOrder(run, out);
+    const Int64 named = NamedLimit(run.err);
+    EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
+    EXPECT_LE(named, kMost) << run.err;
+    if (c.expect == Expect::Cut) {
+      EXPECT_NE(run.err.find("vantorel-host: --memory-limit 8 GiB is more than the memory cgroup's limit of " +
+                             std::to_string(c.groupLimit >> 10) + " KiB (" + group.LimitFile() +
+                             ") leaves; the run holds at most "),
+                std::string::npos)
+          << run.err;
+    }
+    fs::remove_all(out);
+  }
+  // The help names the default that holds in the group.
+  const OwnMemoryCgroup group(256 * M);
+  ASSERT_TRUE(group.Made()) << group.Why();
+  const HostRun help = RunHostChild({"run", "--help"}, dir.path, [&] { group.Join(); });
+  ASSERT_EQ(help.status, 0) << help.err;
+  const size_t at = help.out.find(" 16M, here ");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  Int64 shown = 0;
+  ASSERT_TRUE(ParseByteSize(help.out.substr(at + 11, help.out.find(' ', at + 11) - at - 11), shown)) << help.out;
+  EXPECT_GT(shown, 0) << help.out;
+  EXPECT_LE(shown, kMost) << help.out;
+}
+
 // A scene nested as deep as scenes may be: nulls 498 deep, holding a generator whose room is the 500th level.
 std::string NestedScene() {
   const int depth = 498;
@@ -378,10 +795,10 @@ std::string NestedScene() {
 // The program makes sure of the stack that its deepest work needs (a scene nested as deep as it may be, a
 // picture's text) before it begins: a small stack limit is raised as far as the hard limit lets it, or, where the
 // hard limit is too low, the work runs on a thread with a stack of its own; either way the run gives what it gives
-// without the limit.
+// without the limit, a run that fails too (its status and its message).
 TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   TempDir dir("memory_stack");
-  const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json";
+  const fs::path room = dir.path / "room.json", nested = dir.path / "nested.json", missing = dir.path / "missing.json";
   WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
   WriteText(nested, NestedScene());
   // Before the program begins, the system's loader and the C library's start-up take stack of their own, and the
@@ -395,10 +812,12 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   struct Case {
     const fs::path& scene;
     rlim_t soft, hard;  // KiB; RLIM_INFINITY: the hard limit as it is
+    int status = 0;     // the run's status, with and without the limit
   };
   const Case cases[] = {{room, kLeast, RLIM_INFINITY}, {room, 32, RLIM_INFINITY},    {room, 80, RLIM_INFINITY},
                         {room, 200, RLIM_INFINITY},    {nested, kLeast, RLIM_INFINITY}, {nested, 200, RLIM_INFINITY},
-                        {room, 32, 32},                {room, 80, 80},               {nested, 1000, 1000}};
+                        {room, 32, 32},                {room, 80, 80},               {nested, 1000, 1000},
+                        {missing, 80, RLIM_INFINITY, 2}, {missing, 80, 80, 2}};
   for (const Case& c : cases) {
     const std::string hard = c.hard == RLIM_INFINITY ? "as it is" : std::to_string(c.hard);
     SCOPED_TRACE(c.scene.filename().string() + " under ulimit -s " + std::to_string(c.soft) + ", hard " + hard);
@@ -406,7 +825,7 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
     const HostRun plain = RunHostChild({"run", c.scene.string(), "--out", free.string(), "--json",
                                         (free / "o.json").string()},
                                        dir.path);
-    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(plain.status, c.status) << plain.err;
     const HostRun run = RunHostChild(
         {"run", c.scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, dir.path, [&] {
           alarm(120);
@@ -416,7 +835,12 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
           if (c.hard != RLIM_INFINITY) stack.rlim_max = c.hard * 1024;
           if (setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
         });
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+      EXPECT_EQ(run.err, plain.err);
+      EXPECT_FALSE(fs::exists(out));
+      continue;
+    }
     EXPECT_EQ(Entries(out), Entries(free));
     EXPECT_EQ(ReadText(out / "o.json"), ReadText(free / "o.json"));
     fs::remove_all(free);
@@ -424,12 +848,193 @@ TEST(MemoryLimitTest, TheProgramMakesSureOfTheStackItNeeds) {
   }
 }
 
-// A user id of no account, so that no other process (of another test) counts against its process limit.
-constexpr uid_t kLoneUser = 64997;
+// The line that refuses to begin for want of stack names the stack that the limit would have to be raised to (what
+// the stack holds already and what the work needs), the limits as ulimit gives them, and what stood in the way of
+// a thread with a stack of its own: no thread to be had, or an address-space limit that leaves no room for its
+// stack.
+TEST(MemoryLimitTest, TheStackRefusalNamesWhatIsSoughtAndWhatStandsInTheWay) {
+  constexpr Int64 K = 1024;
+  struct Case {
+    int error;
+    Int64 soft, hard, needed, space;  // bytes; hard below 0: unlimited; space 0: no address-space limit
+    std::string expected;
+  };
+  const std::string start = "the stack limit (ulimit -s) of 100 KiB cannot be raised to the 2200 KiB that the "
+                            "program needs (its hard limit is ";
+  const Case cases[] = {
+      {EAGAIN, 100 * K, 2048 * K, 2200 * K, 0,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {EAGAIN, 100 * K, -1, 2200 * K, 0,
+       start + "unlimited), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {EAGAIN, 100 * K, 2048 * K, 2200 * K, 60000 * K,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(EAGAIN)},
+      {ENOMEM, 100 * K, 2048 * K, 2200 * K, 60000 * K,
+       start + "2048 KiB), and the address-space limit (ulimit -v) of 60000 KiB leaves no room for a thread with a "
+               "stack of its own ("},
+      {ENOMEM, 100 * K, 2048 * K, 2200 * K, 0,
+       start + "2048 KiB), and no thread with a stack of its own can be started: " + std::strerror(ENOMEM)},
+  };
+  for (const Case& c : cases) {
+    const std::string line = StackRefused(c.error, c.soft, c.hard, c.needed, c.space);
+    EXPECT_EQ(line.substr(0, c.expected.size()), c.expected);
+  }
+}
+
+// Where the address-space limit leaves no room for the stack of a thread of its own, the work does not run and the
+// refusal names that limit, not the stack or process limit. (In a child process, which has the test program's
+// memory but none of its threads.)
+TEST(MemoryLimitTest, AThreadStackThatCannotBeMappedIsRefusedForTheAddressSpaceLimit) {
+  if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    // A megabyte of address space beside what the child maps now: less than any thread's stack.
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+    space.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (Int64(1) << 20));
+    if (setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+    bool ran = false;
+    int status = -1;
+    const int error = RunOnStackOfItsOwn(
+        [&] {
+          ran = true;
+          return 0;
+        },
+        status);
+    const std::string line = std::to_string(error) + " " + (ran ? "ran" : "not-run") + " " +
+                             StackRefused(error, Int64(3) << 20) + "|" + KibText(static_cast<Int64>(space.rlim_cur));
+    _exit(write(pipeEnds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size()) ? 0 : 126);
+  }
+  close(pipeEnds[1]);
+  std::string got;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << got;
+  const size_t bar = got.rfind('|');
+  ASSERT_NE(bar, std::string::npos) << got;
+  EXPECT_EQ(got.rfind(std::to_string(ENOMEM) + " not-run the stack limit (ulimit -s) of ", 0), 0u) << got;
+  EXPECT_NE(got.find(" cannot be raised to the 3072 KiB that the program needs (its hard limit is "), std::string::npos)
+      << got;
+  EXPECT_NE(got.find("), and the address-space limit (ulimit -v) of " + got.substr(bar + 1) +
+                     " leaves no room for a thread with a stack of its own ("),
+            std::string::npos)
+      << got;
+}
+
+// The thread of the program's work is where a signal sent to the program lands: the thread that waits for it holds
+// every signal back, from before the work's thread begins, and gives the caller's signal mask back afterwards; the
+// work itself runs with the caller's mask. So the run's handlers, which remove its temporary files, run on the
+// thread that makes them, which holds the ending signals back while it does. (In a child process, whose only thread
+// besides the work's is the waiting one: the kernel gives a signal sent to the program to its first thread when
+// that thread takes it.)
+std::atomic<pid_t> gSignalledOn{0};
+extern "C" void NoteSignalledThread(int) { gSignalledOn = gettid(); }
+
+TEST(MemoryLimitTest, TheWorkOnAStackOfItsOwnTakesTheSignalsSentToTheProgram) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct sigaction note {};
+    note.sa_handler = NoteSignalledThread;
+    sigemptyset(&note.sa_mask);
+    sigset_t before, after, during;
+    pthread_sigmask(SIG_SETMASK, nullptr, &before);
+    int code = 10;
+    for (const int sent : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2}) {
+      if (sigaction(sent, &note, nullptr) != 0) _exit(2);
+      gSignalledOn = 0;
+      pid_t worker = 0;
+      int status = -1;
+      const int error = RunOnStackOfItsOwn(
+          [&] {
+            worker = gettid();
+            pthread_sigmask(SIG_SETMASK, nullptr, &during);
+            kill(getpid(), sent);
+            while (gSignalledOn == 0) sched_yield();
+            return 7;
+          },
+          status);
+      pthread_sigmask(SIG_SETMASK, nullptr, &after);
+      if (error != 0 || status != 7) _exit(3);
+      if (gSignalledOn != worker) _exit(code);  // 10 and on: the signal that the waiting thread took
+      for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&before, s) != sigismember(&after, s) || sigismember(&before, s) != sigismember(&during, s))
+          _exit(4);
+      ++code;
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no handler; 3: the work did not run; 4: a signal mask not the caller's; "
+                                       "10 and on: the waiting thread took the signal (10 SIGINT, 11 SIGTERM, ...)";
+}
+
+// Whether any process or thread of the system runs with that real user id.
+bool UserHasProcesses(uid_t user) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return true;
+  bool found = false;
+  while (const dirent* entry = readdir(proc)) {
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::istringstream status(ReadText(fs::path("/proc") / entry->d_name / "status"));
+    std::string key;
+    uid_t real = 0;
+    for (std::string line; std::getline(status, line);)
+      if (std::istringstream(line) >> key >> real && key == "Uid:" && real == user) found = true;
+  }
+  closedir(proc);
+  return found;
+}
+
+// A user id of no account that no process has, held by this test program alone while it lives. The process limit
+// (ulimit -u) counts every process and thread of a user on the whole system, so the same test run at the same time
+// by another test program (another build's, another checkout's, another ctest job) must not take the same id: the
+// runs would take each other's threads. Each id is claimed by binding a socket of the abstract namespace named
+// after it, which the system lets go when the holder ends, however it ends; an id that some other program uses is
+// passed over. Empty (0) when none is free.
+class LoneUser {
+ public:
+  LoneUser() {
+    for (uid_t id = 64900; id < 64990 && user_ == 0; ++id) {
+      if (getpwuid(id) != nullptr) continue;
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = "vantorel-tests-lone-user-" + std::to_string(id);
+      std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: the abstract namespace
+      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && !UserHasProcesses(id)) {
+        fd_ = fd;
+        user_ = id;
+      } else {
+        close(fd);
+      }
+    }
+  }
+  ~LoneUser() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LoneUser(const LoneUser&) = delete;
+  LoneUser& operator=(const LoneUser&) = delete;
+  uid_t Id() const { return user_; }
+
+ private:
+  uid_t user_ = 0;
+  int fd_ = -1;
+};
 
 // In a child process: the host copied into the folder (CopyHostInto) runs as the lone user with at most the
 // given number of processes and threads for that user: one leaves the program no thread beside its own.
-void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
+void AsLoneUserWithThreads(const fs::path& copy, uid_t user, rlim_t threads) {
 #if defined(__SANITIZE_ADDRESS__)
   // LeakSanitizer looks for leaks at the end from a task of its own, for which the limit leaves no room; the other
   // tests look for the run's leaks.
@@ -440,14 +1045,18 @@ void AsLoneUserWithThreads(const fs::path& copy, rlim_t threads) {
 #endif
   const rlimit limit{threads, threads};
   if (setrlimit(RLIMIT_NPROC, &limit) != 0) _exit(127);
-  AsOrdinaryUserWithHostCopy(copy, kLoneUser);
+  AsOrdinaryUserWithHostCopy(copy, user);
 }
 
 // Threads that cannot be had (a process limit, as an ordinary user's ulimit -u or a container's gives) end
 // nothing: Embree builds with the threads there are, and the paths are those of a run without limits. The limit
 // holds from the start, so the outcome does not hang on when a thread is asked for.
 TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
-  if (geteuid() != 0 || !CanDropRoot(kLoneUser)) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  if (geteuid() != 0) GTEST_SKIP() << "the tests cannot run the host as a user of its own (they need root)";
+  const LoneUser lone;
+  if (lone.Id() == 0) GTEST_SKIP() << "no user id from 64900 to 64989 is free of accounts, processes and other tests";
+  const uid_t user = lone.Id();
+  if (!CanDropRoot(user)) GTEST_SKIP() << "the tests cannot run the host as a user of its own";
   SharedTempDir scratch("memory_processes");
   if (scratch.path.empty()) GTEST_SKIP() << "no temporary folder that another user may enter";
   const fs::path copy = scratch.path / "copy";
@@ -458,28 +1067,40 @@ TEST(MemoryLimitTest, AProcessLimitLeavesTheRunWhole) {
   const nlohmann::json whole = FramesWithoutLimits(scratch.path, scene);
   ASSERT_TRUE(whole.is_array());
   // A stack limit whose hard limit is too low for the program takes a thread with a stack of its own; where the
-  // process limit leaves none, the program ends with status 2 and one line that names the stack limit, having
-  // made nothing.
+  // process limit leaves none, the program ends with status 2 and one line that names the stack limit and the
+  // stack sought (what the stack holds already and what the work needs), having made nothing.
   struct Case {
     rlim_t threads;
     rlim_t stackKib;  // the soft and hard stack limit; 0: as it is
   };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kWorkKib = 16 * 1024;
+#else
+  constexpr long kWorkKib = 2 * 1024;
+#endif
   for (const Case c : {Case{1, 0}, Case{2, 0}, Case{4, 0}, Case{1, 80}, Case{2, 80}}) {
     SCOPED_TRACE("ulimit -u " + std::to_string(c.threads) + ", ulimit -s " + std::to_string(c.stackKib));
     fs::create_directory(out);
-    ASSERT_EQ(chown(out.c_str(), kLoneUser, kLoneUser), 0);
+    ASSERT_EQ(chown(out.c_str(), user, user), 0);
     const HostRun run = RunHostChild(
         {"run", scene.string(), "--out", out.string(), "--json", (out / "o.json").string()}, scratch.path,
         [&] {
           alarm(120);
           const rlimit stack{c.stackKib * 1024, c.stackKib * 1024};
           if (c.stackKib != 0 && setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
-          AsLoneUserWithThreads(copy, c.threads);
+          AsLoneUserWithThreads(copy, user, c.threads);
         },
         nullptr, host.string());
     if (c.stackKib != 0 && c.threads == 1) {
       EXPECT_EQ(run.status, 2) << run.err;
-      EXPECT_EQ(run.err.rfind("vantorel-host: the stack limit (ulimit -s) of 80 KiB cannot be raised to the ", 0), 0u)
+      const std::string start = "vantorel-host: the stack limit (ulimit -s) of 80 KiB cannot be raised to the ";
+      EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+      long sought = 0;
+      std::istringstream(run.err.substr(std::min(start.size(), run.err.size()))) >> sought;
+      EXPECT_GT(sought, kWorkKib) << run.err;
+      EXPECT_NE(run.err.find(" KiB that the program needs (its hard limit is 80 KiB), and no thread with a stack of "
+                             "its own can be started: "),
+                std::string::npos)
           << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
       EXPECT_TRUE(fs::is_empty(out));
