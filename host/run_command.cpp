@@ -120,7 +120,7 @@ std::string SizeText(Int64 bytes) {
 constexpr Int64 kNoFrame = INT64_MIN;
 
 int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
-                   bool standardOutputClosed);
+                   bool standardOutputClosed, const std::string& limitNote);
 }  // namespace
 
 std::string DefaultModulePath() {
@@ -175,10 +175,13 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   Int64 limit = options.memoryLimit > 0
                     ? options.memoryLimit
                     : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse, group.limit, group.used);
+  // Said once the run knows that standard error goes into none of its inputs (an OBJ file is known only from the
+  // scene).
+  std::string limitNote;
   if (limit > allowed) {
-    err << "vantorel-host: --memory-limit " << SizeText(limit) << " is more than "
-        << (bySpace <= byGroup ? "the address-space limit (ulimit -v) of " + KibText(space) : CgroupLimitText(group))
-        << " leaves; the run holds at most " << SizeText(allowed) << "\n";
+    limitNote = "vantorel-host: --memory-limit " + SizeText(limit) + " is more than " +
+                (bySpace <= byGroup ? "the address-space limit (ulimit -v) of " + KibText(space) : CgroupLimitText(group)) +
+                " leaves; the run holds at most " + SizeText(allowed) + "\n";
     limit = allowed;
   }
   const Int64 limitBefore = GetMemoryLimit();
@@ -187,7 +190,7 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {
-    status = RunWithinLimit(options, out, err, frameAt, standardOutputClosed && &out == &std::cout);
+    status = RunWithinLimit(options, out, err, frameAt, standardOutputClosed && &out == &std::cout, limitNote);
   } catch (const std::bad_alloc&) {
     // Everything the run held is let go by now, its temporary files too, so the message has room.
     // Which limit was met: the run's own, or the system's (which the run's limit should have kept it from).
@@ -213,11 +216,11 @@ std::string StandardOutputFault(int error) {
 }
 
 int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
-                   bool standardOutputClosed) {
+                   bool standardOutputClosed, const std::string& limitNote) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
-    err << me << "--view " << EscapeControls(Excerpt(options.view)) << ": expected front, top, side or perspective\n";
+    err << limitNote << me << "--view " << EscapeControls(Excerpt(options.view)) << ": expected front, top, side or perspective\n";
     return kRunBadInput;
   }
 
@@ -225,7 +228,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   SceneDescription scene;
   std::string error;
   if (!ReadSceneFile(options.scene, scene, error)) {
-    err << me << error << "\n";
+    err << limitNote << me << error << "\n";
     return kRunBadInput;
   }
   // The OBJ files are known now: standard error into one is refused as into the scene, saying nothing.
@@ -235,6 +238,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   FirstInputs(options, modulePath, inputs);
   ObjInputs(scene.objects, inputs);
   if (toStandardError && !inputs.FindOpen(STDERR_FILENO).empty()) return kRunBadInput;
+  err << limitNote;
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
     first = options.firstFrame;

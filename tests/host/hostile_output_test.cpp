@@ -605,6 +605,23 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
       cases.push_back({name, sceneOf(100000, {"V"}), {"run", "DIR/s.json", "--out", "DIR/o", "--json", "DIR/r.json"},
                        -signal, "", {"o", "o/"}, [refused = refused](const fs::path&) { RefuseUnnamedFiles(refused); },
                        SignalAfterFirstFile(signal)});
+#if !defined(__SANITIZE_ADDRESS__)
+  // The line that says a --memory-limit was cut comes after the scene is read, when an OBJ file is known to be no
+  // place for it. (The address checker cannot run under an address-space limit.)
+  cases.push_back({"standard error appended to an OBJ mesh, with a --memory-limit that the address space cuts",
+                   [](const fs::path& d) {
+                     WriteText(d / "mesh.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+                     WriteText(d / "s.json", Scene(0, {"V"}, R"(, {"name": "P", "type": "polygon", "obj": "mesh.obj"})"));
+                   },
+                   {"run", "DIR/s.json", "--json", "DIR/r.json", "--memory-limit", "8G"},
+                   2, "", {},
+                   [](const fs::path& d) {
+                     ErrTo((d / "mesh.obj").string());
+                     const rlimit space{rlim_t(1) << 30, rlim_t(1) << 30};
+                     setrlimit(RLIMIT_AS, &space);
+                   },
+                   nullptr, saysNothing});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir scratch("hostile_output");
