@@ -332,13 +332,15 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   Text(run, "--json", v.json, "FILE|-", "writes the output as JSON (-: standard output); default: none");
   Text(run, "--out", v.outDir, "DIR", "writes OBJ files and pictures into DIR; default: none");
   Text(run, "--view", v.view, "VIEW", "the pictures' view: front, top, side or perspective; default: perspective");
+  // Worked out once: the group's use changes from moment to moment, and the two figures must agree.
+  const Int64 defaultLimit = DefaultMemoryLimit();
   char gib[32];
-  std::snprintf(gib, sizeof gib, "%.1fG", static_cast<double>(DefaultMemoryLimit()) / (1 << 30));
+  std::snprintf(gib, sizeof gib, "%.1fG", static_cast<double>(defaultLimit) / (1 << 30));
   Text(run, "--memory-limit", v.memoryLimit, "SIZE",
        "the most memory the run may hold, in bytes with an optional K, M or G (powers of 1024); default: half the "
        "physical memory, under ulimit -v at most half of what it leaves past the program and 16M, and in a memory "
        "cgroup at most half of what its limit leaves past what the group holds and 16M, here " +
-           FormatByteSize(DefaultMemoryLimit()) + " (about " + gib + ")");
+           FormatByteSize(defaultLimit) + " (about " + gib + ")");
   for (CLI::App* command : {start, describe, run}) command->footer("");
 
   // Every value must say something: an empty one is refused as a fault, not taken as "the default".

@@ -29,13 +29,6 @@ struct OwnedFd {
   }
 };
 
-// The folder part of a path, its last slash kept ("" for a bare name), and its last part.
-void SplitPath(const std::string& path, std::string& dir, std::string& base) {
-  const size_t slash = path.find_last_of('/');
-  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What the link at the name in the folder holds; false when it is no link or cannot be read whole.
 bool ReadLink(int folder, const char* name, std::string& target) {
   char buffer[PATH_MAX];
@@ -52,7 +45,9 @@ void InputFiles::Add(const std::string& path, const std::string& what) {
   if (lstat(path.c_str(), &st) == 0) entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
 }
 
-void InputFiles::Add(dev_t device, ino_t inode, const std::string& what) { entries_.emplace(std::pair{device, inode}, what); }
+void InputFiles::Add(dev_t device, ino_t inode, const std::string& what) {
+  entries_.emplace(std::pair{device, inode}, what);
+}
 
 void InputFiles::AddFolder(const std::string& path, const std::string& what) {
   struct stat st {};

@@ -179,3 +179,9 @@ bool LookAt(const Folder& folder, const std::string& name, NameState& state) {
   state.targetExists = !S_ISLNK(state.entry.st_mode) || fstatat(folder.Fd(), name.c_str(), &state.target, 0) == 0;
   return true;
 }
+
+void SplitPath(const std::string& path, std::string& dir, std::string& base) {
+  const size_t slash = path.find_last_of('/');
+  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -82,3 +82,6 @@ struct NameState {
   struct stat entry {}, target {};
 };
 bool LookAt(const Folder& folder, const std::string& name, NameState& state);
+
+// The folder part of a path, its last slash kept ("" for a bare name), and its last part.
+void SplitPath(const std::string& path, std::string& dir, std::string& base);

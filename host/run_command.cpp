@@ -59,12 +59,25 @@ void ObjInputs(const std::vector<SceneObject>& objects, InputFiles& inputs) {
   }
 }
 
-// The files that the run reads before its scene: the scene, the module and the module's resources.
-void FirstInputs(const RunOptions& options, const std::string& modulePath, InputFiles& inputs) {
-  inputs.Add(options.scene, "the scene file");
-  inputs.Add(modulePath, "the module file");
-  // The module reads its icons and descriptions from the resource folder beside it.
-  inputs.AddFolder((fs::path(modulePath).parent_path() / "res").string(), "a resource file of the module");
+// Standard error into a file that the run reads (`2>>scene.json`): every line there, the refusal's too, would
+// change an input, so the run ends with status 2 and says nothing.
+bool StandardErrorIntoAnInput(const InputFiles& inputs, std::ostream& err) {
+  return &err == &std::cerr && !inputs.FindOpen(STDERR_FILENO).empty();
+}
+
+// The files that the run reads before its scene: the scene, the module and the module's resources. kRunOk; or
+// kRunBadInput when standard error goes into one of them, kRunFailed when memory runs out meanwhile (where standard
+// error goes is not known then): in both, nothing is said.
+int FirstInputs(const RunOptions& options, const std::string& modulePath, std::ostream& err, InputFiles& inputs) {
+  try {
+    inputs.Add(options.scene, "the scene file");
+    inputs.Add(modulePath, "the module file");
+    // The module reads its icons and descriptions from the resource folder beside it.
+    inputs.AddFolder((fs::path(modulePath).parent_path() / "res").string(), "a resource file of the module");
+    return StandardErrorIntoAnInput(inputs, err) ? kRunBadInput : kRunOk;
+  } catch (const std::bad_alloc&) {
+    return kRunFailed;
+  }
 }
 
 // The files that the module has read since it was loaded (its icons, where a link in its resources leads).
@@ -77,18 +90,6 @@ std::string ModulePathOf(const RunOptions& options) {
   return options.module.empty() ? DefaultModulePath() : options.module;
 }
 
-// Standard error into a file that the run reads (`2>>scene.json`): every line there, the refusal's too, would
-// change an input, so the run ends with status 2 and says nothing. kRunOk when it goes elsewhere.
-int StandardErrorIntoAnInput(const RunOptions& options) {
-  try {
-    InputFiles inputs;
-    FirstInputs(options, ModulePathOf(options), inputs);
-    return inputs.FindOpen(STDERR_FILENO).empty() ? kRunOk : kRunBadInput;
-  } catch (const std::bad_alloc&) {
-    // Where standard error goes is not known, so nothing is written there.
-    return kRunFailed;
-  }
-}
 
 // The file names of the run's generators, fixed before the first frame so that the names checked are the names
 // written.
@@ -119,8 +120,8 @@ std::string SizeText(Int64 bytes) {
 
 constexpr Int64 kNoFrame = INT64_MIN;
 
-int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
-                   bool standardOutputClosed, const std::string& limitNote);
+int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
+                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, const std::string& limitNote);
 }  // namespace
 
 std::string DefaultModulePath() {
@@ -154,8 +155,9 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // Before any file is opened: a closed standard stream gets a stand-in, so no output file can take its number.
   const bool standardOutputClosed = PlugClosedStandardStreams();
   // Before anything is written.
-  if (&err == &std::cerr)
-    if (const int status = StandardErrorIntoAnInput(options); status != kRunOk) return status;
+  const std::string modulePath = ModulePathOf(options);
+  InputFiles inputs;
+  if (const int status = FirstInputs(options, modulePath, err, inputs); status != kRunOk) return status;
   RunSignals signals;
   // Every allocation of the run, the module's and Embree's too, counts against one limit. Under an address-space
   // limit it must run out before the address space does, as libraries may not survive an allocation that the
@@ -180,7 +182,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   std::string limitNote;
   if (limit > allowed) {
     limitNote = "vantorel-host: --memory-limit " + SizeText(limit) + " is more than " +
-                (bySpace <= byGroup ? "the address-space limit (ulimit -v) of " + KibText(space) : CgroupLimitText(group)) +
+                (bySpace <= byGroup ? "the address-space limit (ulimit -v) of " + KibText(space)
+                                    : CgroupLimitText(group)) +
                 " leaves; the run holds at most " + SizeText(allowed) + "\n";
     limit = allowed;
   }
@@ -190,7 +193,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {
-    status = RunWithinLimit(options, out, err, frameAt, standardOutputClosed && &out == &std::cout, limitNote);
+    status = RunWithinLimit(options, modulePath, inputs, out, err, frameAt, standardOutputClosed && &out == &std::cout,
+                            limitNote);
   } catch (const std::bad_alloc&) {
     // Everything the run held is let go by now, its temporary files too, so the message has room.
     // Which limit was met: the run's own, or the system's (which the run's limit should have kept it from).
@@ -215,12 +219,13 @@ std::string StandardOutputFault(int error) {
   return "cannot write the JSON to standard output: " + Reason(error != 0 ? error : EIO);
 }
 
-int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& err, Int64& frameAt,
-                   bool standardOutputClosed, const std::string& limitNote) {
+int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
+                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, const std::string& limitNote) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
-    err << limitNote << me << "--view " << EscapeControls(Excerpt(options.view)) << ": expected front, top, side or perspective\n";
+    err << limitNote << me << "--view " << EscapeControls(Excerpt(options.view))
+        << ": expected front, top, side or perspective\n";
     return kRunBadInput;
   }
 
@@ -232,12 +237,8 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
     return kRunBadInput;
   }
   // The OBJ files are known now: standard error into one is refused as into the scene, saying nothing.
-  const bool toStandardError = &err == &std::cerr;
-  const std::string modulePath = ModulePathOf(options);
-  InputFiles inputs;
-  FirstInputs(options, modulePath, inputs);
   ObjInputs(scene.objects, inputs);
-  if (toStandardError && !inputs.FindOpen(STDERR_FILENO).empty()) return kRunBadInput;
+  if (StandardErrorIntoAnInput(inputs, err)) return kRunBadInput;
   err << limitNote;
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
@@ -289,7 +290,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   }
   const bool started = module.Start() == 1;
   AddFilesRead(inputs);
-  if (toStandardError && !inputs.FindOpen(STDERR_FILENO).empty()) return kRunBadInput;
+  if (StandardErrorIntoAnInput(inputs, err)) return kRunBadInput;
   err << loaded;
   if (module.Message(C4DPL_INIT_SYS_MESSAGE) != 1) err << me << "the module could not load its resource folder\n";
   std::vector<std::string> console;
@@ -319,7 +320,7 @@ int RunWithinLimit(const RunOptions& options, std::ostream& out, std::ostream& e
   // The destinations are made and opened before the first frame; one that cannot be written is a bad option. Once
   // more before: none may be a file that the module has read by now.
   AddFilesRead(inputs);
-  if (const std::string fault = destinations.FindAgain(inputs, outNames); !fault.empty()) {
+  if (const std::string fault = destinations.FindAgain(inputs); !fault.empty()) {
     err << me << fault << "\n";
     return kRunBadInput;
   }

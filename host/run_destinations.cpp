@@ -31,13 +31,6 @@ int StandardStream(const struct stat& target) {
     if (fstat(fd, &stream) == 0 && SameFile(stream, target)) return fd;
   return -1;
 }
-
-// The folder part of a path ("" for a bare name) and its last part.
-void SplitPath(const std::string& path, std::string& dir, std::string& base) {
-  const size_t slash = path.find_last_of('/');
-  dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  base = slash == std::string::npos ? path : path.substr(slash + 1);
-}
 }  // namespace
 
 std::string Destinations::Find(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames) {
@@ -139,12 +132,14 @@ std::string Destinations::OutFilesFault(const InputFiles& inputs, const OutNames
     // Renaming a picture onto the file that standard error goes into would lose what it held and what the run says.
     else if (const int stream = at.targetExists ? StandardStream(at.target) : -1; stream >= 0)
       fault = shown(name) + writes + "the program's " + kStreamNames[stream];
+    // Names that are there already are looked at again once the module has read its files (FindAgain).
+    else existingOut_.push_back(name);
     return fault.empty();
   });
   return fault;
 }
 
-std::string Destinations::FindAgain(const InputFiles& inputs, const OutNames& outNames) const {
+std::string Destinations::FindAgain(const InputFiles& inputs) const {
   NameState at;
   if (jsonToStandardOutput_ && fstat(STDOUT_FILENO, &at.target) == 0 && S_ISREG(at.target.st_mode)) {
     at.entry = at.target;
@@ -156,17 +151,12 @@ std::string Destinations::FindAgain(const InputFiles& inputs, const OutNames& ou
   if (!jsonPath_.empty() && !jsonToStandardOutput_ && !jsonIntoMadeOut_ && LookAt(jsonFolder_, jsonName_, at))
     if (const std::string what = inputs.FindKnown(at); !what.empty())
       return "--json " + PathForMessage(jsonPath_) + ": is " + what + kOnlyReads;
-  if (outPath_.empty() || !out_.Exists()) return "";
-  const Folder& out = out_.Held();
-  std::string fault;
-  outNames.ForEach([&](const std::string& name) {
-    if (!LookAt(out, name, at)) return true;
-    if (const std::string what = inputs.FindKnown(at); !what.empty())
-      fault = "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out.PathOf(name)) +
-              ", a file that the run writes, is " + what + kOnlyReads;
-    return fault.empty();
-  });
-  return fault;
+  for (const std::string& name : existingOut_)
+    if (LookAt(out_.Held(), name, at))
+      if (const std::string what = inputs.FindKnown(at); !what.empty())
+        return "--out " + PathForMessage(outPath_) + ": " + PathForMessage(out_.Held().PathOf(name)) +
+               ", a file that the run writes, is " + what + kOnlyReads;
+  return "";
 }
 
 int Destinations::Open(std::string& error) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "input_files.h"
 #include "output_files.h"
@@ -19,10 +20,10 @@ class Destinations {
   // file: checks each name that the run will write, however the paths are spelt. Nothing is made yet. Empty when
   // sound; else the message.
   std::string Find(const RunOptions& options, const InputFiles& inputs, const OutNames& outNames);
-  // Looks again, after Find, at the names that the run writes and that are there, and at standard output under
-  // --json -, for the inputs known by device and inode alone (files that the module read once it started). Empty
-  // when none is one; else the message.
-  std::string FindAgain(const InputFiles& inputs, const OutNames& outNames) const;
+  // Looks again, after Find, at the names that the run writes and that were there then, and at standard output
+  // under --json -, for the inputs known by device and inode alone (files that the module read once it started).
+  // Empty when none is one; else the message.
+  std::string FindAgain(const InputFiles& inputs) const;
   // Makes the missing folders and the JSON's temporary file. kRunOk, or the status with the message: a run
   // without space or inodes for them could not finish (1); any other refusal is a bad option (2).
   int Open(std::string& error);
@@ -43,6 +44,7 @@ class Destinations {
   std::string outPath_, jsonPath_, jsonName_;
   bool jsonToStandardOutput_ = false;
   bool jsonIntoMadeOut_ = false;  // the JSON goes into an --out folder that the run makes
+  std::vector<std::string> existingOut_;  // the names that the run writes into --out that Find found there
   // Declared in this order so that the JSON's temporary file goes before the folders that hold it.
   DestinationFolder out_;
   Folder jsonFolder_;
