@@ -121,7 +121,17 @@ std::string SizeText(Int64 bytes) {
 constexpr Int64 kNoFrame = INT64_MIN;
 
 int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
-                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, const std::string& limitNote);
+                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, std::string& limitNote);
+
+// Whether standard error goes into an input, as far as the inputs are known; false when that cannot be told for
+// want of memory.
+bool StandardErrorMayBeIntoAnInput(const InputFiles& inputs, std::ostream& err) noexcept {
+  try {
+    return StandardErrorIntoAnInput(inputs, err);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 }  // namespace
 
 std::string DefaultModulePath() {
@@ -178,7 +188,7 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
                     ? options.memoryLimit
                     : DefaultMemoryLimitFor(PhysicalMemory(), space, spaceInUse, group.limit, group.used);
   // Said once the run knows that standard error goes into none of its inputs (an OBJ file is known only from the
-  // scene).
+  // scene), and before any other line of the run: it tells why the limit is what it is.
   std::string limitNote;
   if (limit > allowed) {
     limitNote = "vantorel-host: --memory-limit " + SizeText(limit) + " is more than " +
@@ -196,18 +206,22 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
     status = RunWithinLimit(options, modulePath, inputs, out, err, frameAt, standardOutputClosed && &out == &std::cout,
                             limitNote);
   } catch (const std::bad_alloc&) {
-    // Everything the run held is let go by now, its temporary files too, so the message has room.
-    // Which limit was met: the run's own, or the system's (which the run's limit should have kept it from).
-    err << "vantorel-host: " << (frameAt != kNoFrame ? "frame " + std::to_string(frameAt) + ": " : std::string())
-        << "out of memory: ";
-    if (!MemoryRefusedBySystem())
-      err << "the run reached its memory limit of " << SizeText(limit) << "\n";
-    else if (space > 0)
-      err << "the system refused memory under the address-space limit (ulimit -v) of " << KibText(space)
-          << " (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
-    else
-      err << "the system refused memory (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
     status = kRunFailed;
+    // Everything the run held is let go by now, its temporary files too, so the message has room. Into an input
+    // (as far as the inputs are known) nothing is said; otherwise a cut limit not yet told comes first.
+    if (!StandardErrorMayBeIntoAnInput(inputs, err)) {
+      err << limitNote;
+      // Which limit was met: the run's own, or the system's (which the run's limit should have kept it from).
+      err << "vantorel-host: " << (frameAt != kNoFrame ? "frame " + std::to_string(frameAt) + ": " : std::string())
+          << "out of memory: ";
+      if (!MemoryRefusedBySystem())
+        err << "the run reached its memory limit of " << SizeText(limit) << "\n";
+      else if (space > 0)
+        err << "the system refused memory under the address-space limit (ulimit -v) of " << KibText(space)
+            << " (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
+      else
+        err << "the system refused memory (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
+    }
   }
   SetMemoryLimit(limitBefore);
   return status;
@@ -220,7 +234,7 @@ std::string StandardOutputFault(int error) {
 }
 
 int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
-                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, const std::string& limitNote) {
+                   std::ostream& err, Int64& frameAt, bool standardOutputClosed, std::string& limitNote) {
   const std::string me = "vantorel-host: ";
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
@@ -240,6 +254,7 @@ int RunWithinLimit(const RunOptions& options, const std::string& modulePath, Inp
   ObjInputs(scene.objects, inputs);
   if (StandardErrorIntoAnInput(inputs, err)) return kRunBadInput;
   err << limitNote;
+  limitNote.clear();
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
     first = options.firstFrame;

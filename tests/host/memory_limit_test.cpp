@@ -406,6 +406,8 @@ std::string ManyGenerators(int count) {
   return R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 2}, "objects": [)" + objects + "]}";
 }
 
+void WriteMeshScene(const fs::path& scene, const fs::path& obj, int n);
+
 // Runs the host on the scene under an address-space limit of kib KiB, writing the JSON and the pictures into out.
 // softOnly: only the soft limit is set (ulimit -Sv), the hard one stays unlimited.
 HostRun RunUnderAddressSpaceLimit(const fs::path& scene, rlim_t kib, const fs::path& out, const fs::path& scratch,
@@ -437,6 +439,8 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   TempDir dir("memory_address_space");
   const fs::path sphere = dir.path / "sphere.json", endless = dir.path / "endless.json", many = dir.path / "many.json";
   const fs::path missing = dir.path / "missing.json";  // a scene that is not there: read, it fails with status 2
+  const fs::path mesh = dir.path / "mesh.json";  // an OBJ file of 10 MB: memory runs out while it is read
+  WriteMeshScene(mesh, dir.path / "mesh.obj", 400);
   WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
   WriteText(endless, EndlessPath());
   WriteText(many, ManyGenerators(40));
@@ -451,7 +455,7 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
     if (!LoaderRefused(run)) break;
   }
   ASSERT_LT(least, 400000u) << "the program did not load under any limit";
-  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom };
+  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom, OutOfMemoryReading };
   struct Case {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
@@ -468,7 +472,8 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
                              {endless, 100000, Expect::CutByBudget}, {endless, 180000, Expect::CutByBudget},
                              {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}},
                              {endless, 100000, Expect::CutByBudget, {}, true},
-                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}, true}};
+                             {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}, true},
+                             {mesh, 100000, Expect::OutOfMemoryReading, {"--memory-limit", "8G"}}};
   // Every 500 KiB from the least limit to 40 MB past it, where libraries once met refused allocations that they
   // did not survive (Embree releasing a failed build; the main thread's stack failing to grow).
   for (rlim_t kib = least; kib <= least + 40000; kib += 500) {
@@ -524,7 +529,18 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
         continue;
       }
       ExpectEndedInOrder(run, out);
-      if (c.expect == Expect::Whole) {
+      if (c.expect == Expect::OutOfMemoryReading) {
+        // The line that says why the limit is not the one asked for comes first, whenever the run ends.
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind("vantorel-host: --memory-limit 8 GiB is more than the address-space limit (ulimit -v) "
+                                "of " + std::to_string(c.kib) + " KiB leaves; the run holds at most ",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_NE(run.err.find("\nvantorel-host: out of memory: the run reached its memory limit of "),
+                  std::string::npos)
+            << run.err;
+      } else if (c.expect == Expect::Whole) {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(Frames(out / "o.json") == whole) << "the paths differ from those of a run without limits";
       } else if (c.expect == Expect::CutByBudget) {
