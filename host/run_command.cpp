@@ -240,6 +240,7 @@ int RunWithinLimit(const RunOptions& options, const std::string& modulePath, Inp
   ObjInputs(scene.objects, inputs);
   if (StandardErrorIntoAnInput(inputs, err)) return kRunBadInput;
   err << limitNote;
+  if (!inputs.FolderNote().empty()) err << me << inputs.FolderNote() << "\n";
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
     first = options.firstFrame;
