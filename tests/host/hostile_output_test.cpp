@@ -53,6 +53,17 @@ Snapshot Take(const fs::path& dir) {
   return s;
 }
 
+// The names whose entries differ between two snapshots, for a failure's message: the entries themselves may be
+// megabytes (a copy of the module).
+std::string ChangedNames(const Snapshot& before, const Snapshot& after) {
+  std::string names;
+  for (const auto& [name, was] : before)
+    if (const auto it = after.find(name); it == after.end() || it->second != was) names += " " + name;
+  for (const auto& [name, now] : after)
+    if (before.count(name) == 0) names += " " + name + " (new)";
+  return names;
+}
+
 bool IsTemporaryName(const std::string& relative) {
   const std::string name = fs::path(relative).filename().string();
   return name[0] == '.' || (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0);
@@ -928,7 +939,8 @@ TEST(HostileOutputTest, TheResourceFolderIsKnownAcrossMounts) {
     EXPECT_NE(run.err.find(c.json.filename().string() + ": is a resource file of the module, which the run only reads"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(Take(dir), before);
+    const Snapshot after = Take(dir);
+    EXPECT_TRUE(after == before) << "changed:" << ChangedNames(before, after);
   }
 }
 
