@@ -22,6 +22,10 @@ constexpr size_t kMostFolderEntries = 4096;
 // that the run reads from (the module's resource folder) are known by a bounded listing and by where they lie.
 class InputFiles {
  public:
+  // Not copied: the files point at descriptions that the object keeps.
+  InputFiles() = default;
+  InputFiles(const InputFiles&) = delete;
+  InputFiles& operator=(const InputFiles&) = delete;
   // Adds a file the run reads, described for messages ("the scene file", "the module file"...).
   void Add(const std::string& path, const std::string& what);
   // Adds a file by its device and inode (a file that the module has read).
