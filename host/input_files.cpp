@@ -1,16 +1,23 @@
 #include "input_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "file_kind.h"
+#include "message_text.h"
 
 namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+// A folder opened to be listed: never a FIFO or a device that waits or acts when opened.
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
 // As many links as the system follows in one path.
 constexpr int kMostLinks = 40;
 
@@ -39,14 +46,19 @@ bool ReadLink(int folder, const char* name, std::string& target) {
 }
 }  // namespace
 
+void InputFiles::Add(const struct stat& st, const std::string* what) {
+  entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
+}
+
 void InputFiles::Add(const std::string& path, const std::string& what) {
+  const std::string* kept = &whats_.emplace_back(what);
   struct stat st {};
-  if (stat(path.c_str(), &st) == 0) entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
-  if (lstat(path.c_str(), &st) == 0) entries_.emplace(std::pair{st.st_dev, st.st_ino}, what);
+  if (stat(path.c_str(), &st) == 0) Add(st, kept);
+  if (lstat(path.c_str(), &st) == 0) Add(st, kept);
 }
 
 void InputFiles::Add(dev_t device, ino_t inode, const std::string& what) {
-  entries_.emplace(std::pair{device, inode}, what);
+  entries_.emplace(std::pair{device, inode}, &whats_.emplace_back(what));
 }
 
 void InputFiles::AddFolder(const std::string& path, const std::string& what) {
@@ -56,6 +68,89 @@ void InputFiles::AddFolder(const std::string& path, const std::string& what) {
   folder_ = st;
   folderWhat_ = what;
   walked_.clear();
+  folderNote_.clear();
+  const OwnedFd top(open(path.c_str(), kFolderFlags));
+  if (top.fd < 0) return;
+  if (!List(top.fd, &whats_.emplace_back(what)))
+    folderNote_ = "the folder " + PathForMessage(path) + " was listed only in part (" +
+                  std::to_string(kMostFolderEntries) + " entries, links in it followed); past those, a file counts as " +
+                  what + " only by lying in that folder";
+}
+
+// The folders still to be listed are kept as their names in the folder above, not held open, so that the listing
+// holds one folder open at a time besides the top; each is opened by its path from the top, within the longest path
+// that the system takes (a folder past that is as one past the bound). Every folder queued was an entry counted, so
+// the folders opened are at most the entries and the top.
+bool InputFiles::List(int top, const std::string* what) {
+  struct Node {
+    size_t above;
+    std::string name;
+    std::pair<dev_t, ino_t> key;
+  };
+  std::vector<Node> nodes;
+  std::deque<size_t> inside, linked;  // to list: the folders that lie in the top, and those that links lead to
+  std::map<std::pair<dev_t, ino_t>, bool> queued;  // and whether queued as lying in the top
+  std::set<std::pair<dev_t, ino_t>> listed;
+  struct stat st {};
+  if (fstat(top, &st) != 0) return true;
+  nodes.push_back({0, "", {st.st_dev, st.st_ino}});
+  queued[nodes[0].key] = true;
+  inside.push_back(0);
+  size_t entries = 0;
+  auto pathOf = [&](size_t node) {
+    std::vector<const std::string*> names;
+    size_t length = 0;
+    for (; node != 0; node = nodes[node].above) {
+      names.push_back(&nodes[node].name);
+      length += nodes[node].name.size() + 1;
+    }
+    if (names.empty()) return std::string(".");
+    std::string path;
+    path.reserve(length);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) (path += **it) += '/';
+    return path;
+  };
+  while (!inside.empty() || !linked.empty()) {
+    const bool lying = !inside.empty();
+    std::deque<size_t>& queue = lying ? inside : linked;
+    const size_t node = queue.front();
+    queue.pop_front();
+    if (listed.count(nodes[node].key) != 0) continue;
+    const std::string path = pathOf(node);
+    if (path.size() >= PATH_MAX) return false;
+    OwnedFd fd(openat(top, path.c_str(), kListFlags));
+    // A folder that cannot be listed is left to where its files lie.
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !listed.insert({st.st_dev, st.st_ino}).second) continue;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd.fd), closedir);
+    if (!dir) continue;
+    fd.fd = -1;  // the listing owns it
+    while (const dirent* e = readdir(dir.get())) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (entries == kMostFolderEntries) return false;
+      ++entries;
+      struct stat entry {};
+      if (fstatat(dirfd(dir.get()), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const bool link = S_ISLNK(entry.st_mode);
+      if (link) {
+        Add(entry, what);
+        if (fstatat(dirfd(dir.get()), e->d_name, &entry, 0) != 0) continue;
+      }
+      if (!S_ISDIR(entry.st_mode)) {
+        Add(entry, what);
+        continue;
+      }
+      // A folder: queued once, or once more when found lying in the top after a link led to it.
+      const std::pair<dev_t, ino_t> key{entry.st_dev, entry.st_ino};
+      const bool inTop = lying && !link;
+      if (listed.count(key) != 0) continue;
+      const auto [at, added] = queued.emplace(key, inTop);
+      if (!added && (at->second || !inTop)) continue;
+      at->second = inTop;
+      nodes.push_back({node, e->d_name, key});
+      (inTop ? inside : linked).push_back(nodes.size() - 1);
+    }
+  }
+  return true;
 }
 
 // Each step opens "..", which the system takes as the folder above the one reached (across mounts, and the root's
@@ -116,7 +211,7 @@ bool InputFiles::LeadsIntoFolder(int folder, const std::string& name) const {
 
 std::string InputFiles::Find(const struct stat& st) const {
   const auto it = entries_.find({st.st_dev, st.st_ino});
-  return it != entries_.end() ? it->second : "";
+  return it != entries_.end() ? *it->second : "";
 }
 
 std::string InputFiles::FindKnown(const NameState& at) const {

@@ -255,6 +255,7 @@ int RunWithinLimit(const RunOptions& options, const std::string& modulePath, Inp
   if (StandardErrorIntoAnInput(inputs, err)) return kRunBadInput;
   err << limitNote;
   limitNote.clear();
+  if (!inputs.FolderNote().empty()) err << me << inputs.FolderNote() << "\n";
   Int32 first = scene.minFrame, last = scene.maxFrame;
   if (options.hasFrames) {
     first = options.firstFrame;

@@ -20,6 +20,7 @@
 #include <tuple>
 
 #include "host_test_support.h"
+#include "input_files.h"
 #include "run_command.h"
 
 namespace {
@@ -50,6 +51,17 @@ Snapshot Take(const fs::path& dir) {
     else s[name] = "other";
   }
   return s;
+}
+
+// The names whose entries differ between two snapshots, for a failure's message: the entries themselves may be
+// megabytes (a copy of the module).
+std::string ChangedNames(const Snapshot& before, const Snapshot& after) {
+  std::string names;
+  for (const auto& [name, was] : before)
+    if (const auto it = after.find(name); it == after.end() || it->second != was) names += " " + name;
+  for (const auto& [name, now] : after)
+    if (before.count(name) == 0) names += " " + name + " (new)";
+  return names;
 }
 
 bool IsTemporaryName(const std::string& relative) {
@@ -142,6 +154,16 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
     fs::copy(fs::path(module).parent_path() / "res", d / "m" / "res", fs::copy_options::recursive);
   };
   const std::string icon = "DIR/m/res/Icons/Vantorel_Icon64x.png";
+  // res/Icons a link to icons shared between installations, outside m/: shared/Icons.
+  auto sharedIcons = [](const fs::path& d) {
+    fs::create_directory(d / "shared");
+    fs::rename(d / "m" / "res" / "Icons", d / "shared" / "Icons");
+    fs::create_directory_symlink("../../shared/Icons", d / "m" / "res" / "Icons");
+  };
+  // Another name, outside res/, of an icon that the module does not read as it starts.
+  auto unreadIconOutside = [](const fs::path& d) {
+    fs::create_hard_link(d / "m" / "res" / "Icons" / "SelfReferenceDetected.png", d / "other.png");
+  };
   // Standard error sent into a file that the run reads: the run refuses with its status alone, for a line there
   // would change the input (ExpectCase finds every file as it was).
   auto errInto = [](const std::string& path) { return [path](const fs::path& d) { ErrTo(InDir(path, d)); }; };
@@ -465,6 +487,49 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                  })),
        {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/other.png"},
        2, "other.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr, noFrameRan},
+      // A resource under any name: through a link to a folder of res/ that lies outside it, and as another name
+      // of an icon that the module does not read. Only a listing of res/ knows them.
+      {"the JSON onto an icon in res/Icons, a link to a folder outside",
+       then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/res/Icons/Randomize32.png"},
+       2, "Randomize32.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr,
+       noFrameRan},
+      {"the JSON onto an icon in the folder outside that res/Icons is a link to",
+       then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/shared/Icons/SelfReferenceDetected.png"},
+       2, "SelfReferenceDetected.png: is a resource file of the module, which the run only reads", {}, nullptr,
+       nullptr, noFrameRan},
+      {"the JSON onto an icon through res/Icons, a link to a folder outside, and \"..\"",
+       then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/res/Icons/../Icons/Randomize32.png"},
+       2, "Randomize32.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr,
+       noFrameRan},
+      {"a picture onto an icon in res/Icons, a link to a folder outside",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 then(sharedIcons,
+                      [](const fs::path& d) {
+                        fs::copy_file(d / "shared" / "Icons" / "Randomize32.png",
+                                      d / "shared" / "Icons" / "frame0000_perspective.png");
+                      }))),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/m/res/Icons"},
+       2, "frame0000_perspective.png, a file that the run writes, is a resource file of the module", {}, nullptr,
+       nullptr, noFrameRan},
+      {"the JSON onto another name of an icon that the module does not read, outside res/",
+       then(sceneOf(0, {"V"}), then(copyModule, unreadIconOutside)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/other.png"},
+       2, "other.png: is a resource file of the module, which the run only reads", {}, nullptr, nullptr, noFrameRan},
+      {"a picture onto another name of an icon that the module does not read, outside res/",
+       then(sceneOf(0, {"V"}),
+            then(copyModule,
+                 [](const fs::path& d) {
+                   fs::create_directory(d / "o");
+                   fs::create_hard_link(d / "m" / "res" / "Icons" / "SelfReferenceDetected.png",
+                                        d / "o" / "frame0000_perspective.png");
+                 })),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--out", "DIR/o"},
+       2, "frame0000_perspective.png, a file that the run writes, is a resource file of the module", {}, nullptr,
+       nullptr, noFrameRan},
       {"a picture onto another name of the module's icon, outside res/",
        then(sceneOf(0, {"V"}),
             then(copyModule,
@@ -505,6 +570,18 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                  })),
        {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
        2, "", {}, errInto("DIR/other.png"), nullptr, saysNothing},
+      {"standard error appended to another name of an icon that the module does not read, outside res/",
+       then(sceneOf(0, {"V"}), then(copyModule, unreadIconOutside)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
+       2, "", {}, errInto("DIR/other.png"), nullptr, saysNothing},
+      {"standard error appended to another name of an icon that the module does not read, with a bad scene",
+       then([](const fs::path& d) { WriteText(d / "s.json", "{\"objects\": 7}"); }, then(copyModule, unreadIconOutside)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
+       2, "", {}, errInto("DIR/other.png"), nullptr, saysNothing},
+      {"standard error appended to an icon in res/Icons, a link to a folder outside",
+       then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
+       2, "", {}, errInto("DIR/m/res/Icons/SelfReferenceDetected.png"), nullptr, saysNothing},
       // Standard input is only read: the JSON may not go there, and the hint at --json - is for standard output.
       {"the JSON onto a link to standard input",
        then(sceneOf(0, {"V"}),
@@ -720,38 +797,82 @@ TEST(HostileOutputTest, AResourceInAFolderThatCannotBeListedIsFound) {
   }
 }
 
-// The module's resources are never walked: a link in res/ to a large tree (the root of the file system) costs a run
-// nothing. Shown without timing anything: a run whose JSON, pictures and standard error are all looked at opens
-// and reads nothing in a folder that a link in res/ leads to, as the system reports (inotify).
-TEST(HostileOutputTest, WhatALinkInTheResourceFolderLeadsToIsNotWalked) {
+// A link in res/ to a large tree (the root of the file system) costs a bounded listing: the run lists at most
+// kMostFolderEntries entries of res/ and what its links lead to, so it opens at most as many folders of the tree,
+// each once however many links lead to it, as the system reports (inotify); it says so in one line and goes on.
+// The folders that lie in res/ are listed before those that links lead to, so another name of a file deep in res/
+// is known even so.
+TEST(HostileOutputTest, ALinkInTheResourceFolderToALargeTreeCostsABoundedListing) {
   TempDir scratch("hostile_res_link");
   const fs::path dir = scratch.path / "d";
-  fs::create_directories(dir / "far" / "sub");
+  // More folders than the bound: 70 folders of 70 folders each.
+  constexpr size_t kWide = 70;
+  ASSERT_GT(kWide + kWide * kWide, kMostFolderEntries);
+  std::vector<fs::path> tree{dir / "far"};
+  for (size_t i = 0; i < kWide; ++i)
+    for (size_t j = 0; j < kWide; ++j) {
+      const fs::path sub = dir / "far" / ("f" + std::to_string(i)), leaf = sub / ("g" + std::to_string(j));
+      fs::create_directories(leaf);
+      if (j == 0) tree.push_back(sub);
+      tree.push_back(leaf);
+    }
   fs::create_directories(dir / "o");
   fs::create_directories(dir / "m");
-  WriteText(dir / "far" / "sub" / "file.png", "far");
   WriteText(dir / "s.json", Scene(0, {"V"}));
   WriteText(dir / "r.json", "old");
   WriteText(dir / "err.txt", "");
   WriteText(dir / "o" / "frame0000_perspective.png", "old");
   const fs::path module = CopyModuleInto(dir / "m");
+  const fs::path deep = dir / "m" / "res" / "Icons" / "a" / "b" / "c";
+  fs::create_directories(deep);
+  WriteText(deep / "deep.png", "deep");
+  fs::create_hard_link(deep / "deep.png", dir / "deep.png");
   fs::create_directory_symlink(dir / "far", dir / "m" / "res" / "far");
-  fs::create_directory_symlink("../../far", dir / "m" / "res" / "Icons" / "far");
+  fs::create_directory_symlink("../../../far", dir / "m" / "res" / "Icons" / "far");
   const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch < 0) GTEST_SKIP() << "the system does not report file events: " << std::strerror(errno);
-  for (const fs::path& f : {dir / "far", dir / "far" / "sub"})
-    ASSERT_GE(inotify_add_watch(watch, f.c_str(), IN_OPEN | IN_ACCESS), 0) << f;
+  for (const fs::path& f : tree)
+    if (inotify_add_watch(watch, f.c_str(), IN_OPEN | IN_ONLYDIR) < 0) {
+      const int error = errno;
+      close(watch);
+      if (error == ENOSPC) GTEST_SKIP() << "the system does not watch " << tree.size() << " folders for one user";
+      FAIL() << f << ": " << std::strerror(error);
+    }
   const HostRun run = RunHostChild({"run", (dir / "s.json").string(), "--module", module.string(), "--json",
                                     (dir / "r.json").string(), "--out", (dir / "o").string()},
                                    scratch.path, [&] {
                                      alarm(60);
                                      ErrTo((dir / "err.txt").string());
                                    });
-  EXPECT_EQ(run.status, 0) << ReadText(dir / "err.txt");
-  alignas(inotify_event) char events[4096];
-  const ssize_t got = read(watch, events, sizeof events);
-  EXPECT_EQ(got, -1) << "the run opened or read a folder that a link in res/ leads to";
+  const std::string err = ReadText(dir / "err.txt");
+  EXPECT_EQ(run.status, 0) << err;
+  const std::string note = "vantorel-host: the folder " + (dir / "m" / "res").string() + " was listed only in part (" +
+                           std::to_string(kMostFolderEntries) +
+                           " entries, links in it followed); past those, a file counts as a resource file of the "
+                           "module only by lying in that folder\n";
+  EXPECT_NE(err.find(note), std::string::npos) << err;
+  EXPECT_EQ(err.find(note), err.rfind(note)) << err;
+  // Each folder of the tree that was opened, by its watch: an event on the folder itself has no name.
+  std::map<int, int> opened;
+  alignas(inotify_event) char events[1 << 16];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      EXPECT_EQ(e->mask & IN_Q_OVERFLOW, 0u) << "more events than the system keeps";
+      if ((e->mask & IN_OPEN) != 0 && e->len == 0) ++opened[e->wd];
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
   close(watch);
+  EXPECT_LE(opened.size(), kMostFolderEntries);
+  for (const auto& [wd, times] : opened) EXPECT_EQ(times, 1) << "a folder listed more than once";
+  // Even so, the folders that lie in res/ were listed whole.
+  const HostRun refused = RunHost(
+      {"run", (dir / "s.json").string(), "--module", module.string(), "--json", (dir / "deep.png").string()},
+      scratch.path);
+  EXPECT_EQ(refused.status, 2) << refused.err;
+  EXPECT_NE(refused.err.find("deep.png: is a resource file of the module, which the run only reads"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(ReadText(dir / "deep.png"), "deep");
 }
 
 TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
@@ -783,14 +904,15 @@ TEST(HostileOutputTest, AnotherMountOfTheOutFolderIsTheOutFolder) {
   }
 }
 
-// The resource folder mounted elsewhere is the same folder, and a folder mounted inside it lies inside it: ".."
-// goes up across a mount as the system goes.
+// The resource folder mounted elsewhere is the same folder, a folder mounted inside it lies inside it (".." goes up
+// across a mount as the system goes), and a folder of it mounted elsewhere holds its files.
 TEST(HostileOutputTest, TheResourceFolderIsKnownAcrossMounts) {
   if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
   TempDir scratch("hostile_res_mounts");
   const fs::path dir = scratch.path / "d";
   fs::create_directories(dir / "m");
   fs::create_directories(dir / "alias");
+  fs::create_directories(dir / "bm");
   fs::create_directories(dir / "other");
   WriteText(dir / "other" / "x.png", "mounted");
   WriteText(dir / "s.json", Scene(0, {"V"}));
@@ -802,6 +924,7 @@ TEST(HostileOutputTest, TheResourceFolderIsKnownAcrossMounts) {
   const Case cases[] = {
       {res, dir / "alias", dir / "alias" / "Icons" / "Randomize32.png"},
       {dir / "other", res / "description", res / "description" / "x.png"},
+      {res / "Icons", dir / "bm", dir / "bm" / "Randomize32.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -816,7 +939,8 @@ TEST(HostileOutputTest, TheResourceFolderIsKnownAcrossMounts) {
     EXPECT_NE(run.err.find(c.json.filename().string() + ": is a resource file of the module, which the run only reads"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(Take(dir), before);
+    const Snapshot after = Take(dir);
+    EXPECT_TRUE(after == before) << "changed:" << ChangedNames(before, after);
   }
 }
 

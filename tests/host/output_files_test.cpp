@@ -263,8 +263,10 @@ TEST(OutputFilesTest, InputsAreFoundByEveryNameAndLink) {
 
 // The files of the module's resource folder are known by where they lie: a name is one when the folder it is
 // in lies in res/ (walked up by ".."), or when a link there leads, by links relative or absolute, to a file or a
-// link in res/. Files outside, links to folders and links that lead nowhere or in a circle are none; a file outside
-// that the module read is known by device and inode.
+// link in res/. They are known by the listing of res/ too: another name of a file in it, what a link in it leads
+// to, and the files of a folder outside that a link in it leads to. Other files outside, links to folders and
+// links that lead nowhere or in a circle are none; a file outside that the module read is known by device and
+// inode.
 TEST(OutputFilesTest, TheResourceFolderIsFoundByWhereANameLies) {
   TempDir dir("output_resources");
   const fs::path res = dir.path / "m" / "res", deep = res / "a" / "b";
@@ -284,6 +286,11 @@ TEST(OutputFilesTest, TheResourceFolderIsFoundByWhereANameLies) {
   fs::create_symlink("loop1", dir.path / "out" / "loop2");
   fs::create_symlink("missing", dir.path / "out" / "nowhere");
   fs::create_directory_symlink(res / "a", dir.path / "alias");
+  fs::create_hard_link(res / "top.res", dir.path / "out" / "hard.res");
+  fs::create_directories(dir.path / "shared");
+  WriteText(dir.path / "shared" / "s.png", "s");
+  fs::create_directory_symlink("../../shared", res / "shared");
+  WriteText(dir.path / "opened.png", "o");
   InputFiles inputs;
   inputs.AddFolder((dir.path / "m" / "res").string(), "a resource file");
   auto find = [&](const fs::path& folder, const std::string& name) {
@@ -307,7 +314,10 @@ TEST(OutputFilesTest, TheResourceFolderIsFoundByWhereANameLies) {
       {dir.path / "out", "chain", true},
       {dir.path / "out", "viares", true},
       {dir.path / "out", "g.png", false},
-      {dir.path, "read.png", false},
+      {dir.path, "read.png", true},
+      {dir.path / "out", "hard.res", true},
+      {dir.path / "shared", "s.png", true},
+      {dir.path, "opened.png", false},
       {dir.path / "out", "folder", false},
       {dir.path / "out", "loop1", false},
       {dir.path / "out", "nowhere", false},
@@ -322,11 +332,50 @@ TEST(OutputFilesTest, TheResourceFolderIsFoundByWhereANameLies) {
     EXPECT_EQ(inputs.FindOpen(fd), resource ? "a resource file" : "") << path;
     close(fd);
   }
+  EXPECT_EQ(inputs.FolderNote(), "");
   // A file outside res/ that the module read, by any name.
   struct stat read {};
-  ASSERT_EQ(stat((dir.path / "read.png").c_str(), &read), 0);
+  ASSERT_EQ(stat((dir.path / "opened.png").c_str(), &read), 0);
   inputs.Add(read.st_dev, read.st_ino, "read by the module");
-  EXPECT_EQ(find(dir.path, "read.png"), "read by the module");
+  EXPECT_EQ(find(dir.path, "opened.png"), "read by the module");
+}
+
+// The listing of res/ takes at most kMostFolderEntries entries: so many are all known by any name, and one more is
+// said in the note.
+TEST(OutputFilesTest, TheResourceFolderIsListedUpToItsBound) {
+  TempDir dir("output_resource_bound");
+  const fs::path res = dir.path / "res";
+  fs::create_directories(res / "sub");
+  fs::create_directories(dir.path / "out");
+  for (size_t i = 1; i < kMostFolderEntries; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    WriteText(res / "sub" / name, name);
+    fs::create_hard_link(res / "sub" / name, dir.path / "out" / name);
+  }
+  const Folder out = Held(dir.path / "out");
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "one entry more" : "as many entries as the bound");
+    if (over) WriteText(res / "more", "more");
+    InputFiles inputs;
+    inputs.AddFolder(res.string(), "a resource file");
+    int found = 0;
+    for (size_t i = 1; i < kMostFolderEntries; ++i) {
+      NameState at;
+      const std::string name = "f" + std::to_string(i);
+      ASSERT_TRUE(LookAt(out, name, at));
+      found += inputs.Find(out, name, at) == "a resource file";
+    }
+    if (over) {
+      EXPECT_GE(found, static_cast<int>(kMostFolderEntries) - 2);
+      EXPECT_EQ(inputs.FolderNote(), "the folder " + res.string() + " was listed only in part (" +
+                                         std::to_string(kMostFolderEntries) +
+                                         " entries, links in it followed); past those, a file counts as a resource "
+                                         "file only by lying in that folder");
+    } else {
+      EXPECT_EQ(found, static_cast<int>(kMostFolderEntries) - 1);
+      EXPECT_EQ(inputs.FolderNote(), "");
+    }
+  }
 }
 
 TEST(OutputFilesTest, TheOutFolderIsMadeBelowWhatIsThereAndStays) {
