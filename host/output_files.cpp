@@ -105,9 +105,19 @@ void NewRandomTag(std::string& temp) { PutRandomTag(&temp[temp.size() - 5 - 16])
 
 bool gUnnamedFiles = true;
 
-// Whether files in folders that lie in memory charge the memory budget, and what those put in place charged.
+// Whether files in folders that lie in memory charge the memory budget; what the files hold of it (those being
+// written and those put in place), and what those put in place hold.
 bool gChargeFilesInMemory = false;
-long long gPlacedCharge = 0;
+long long gFilesCharge = 0, gPlacedCharge = 0;
+// The most that the run's work (the budget less the files) has held at once: the files never take that room, so
+// that a frame like the ones before finds the memory it needs, and a write is what fails.
+long long gWorkPeak = 0;
+
+// Takes what the work held at most since the last look, before what the files hold changes.
+void NoteWorkPeak() {
+  gWorkPeak = std::max<long long>(gWorkPeak, GetMemoryPeak() - gFilesCharge);
+  ResetMemoryPeak();
+}
 
 // The name of the folder's file system when it keeps its files in memory (the pages of a file there are the
 // memory of the group that wrote them), else null.
@@ -146,8 +156,11 @@ void AllowUnnamedFiles(bool allow) { gUnnamedFiles = allow; }
 
 void ChargeFilesInMemory(bool charge) {
   gChargeFilesInMemory = charge;
+  gWorkPeak = 0;
+  ResetMemoryPeak();
   if (charge) return;
   ReturnMemory(gPlacedCharge);
+  gFilesCharge -= gPlacedCharge;
   gPlacedCharge = 0;
 }
 
@@ -196,7 +209,7 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
     inMemory_ = true;
     refused_ = "cannot write " + PathForMessage(path_) + ": it lies in memory (" + memory +
                "), which counts against the run's memory limit of " + SizeText(GetMemoryLimit()) +
-               ", and that limit is reached";
+               ", and the limit leaves no room for it";
   }
   // Where no file without a name can be made (EOPNOTSUPP; EISDIR: a system that knows no O_TMPFILE) or named, or
   // the folder is gone, a named temporary is made instead, and a failure is that one's.
@@ -245,12 +258,15 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
 bool OutputFile::Write(const char* data, size_t size, std::string& error) {
   if (inMemory_) {
     const long long more = static_cast<long long>(InPages(size_ + size) - InPages(size_));
-    if (more > 0 && !ChargeMemory(more)) {
-      error.swap(refused_);  // the budget is spent: the message was made beforehand
+    NoteWorkPeak();
+    const Int64 limit = GetMemoryLimit();
+    if (more > 0 && ((limit > 0 && more > limit - gWorkPeak - gFilesCharge) || !ChargeMemory(more))) {
+      error.swap(refused_);  // the budget may be spent: the message was made beforehand
       errno = ENOMEM;
       return false;
     }
     charged_ += more;
+    gFilesCharge += more;
     size_ += size;
   }
   while (size > 0) {
@@ -366,8 +382,12 @@ void OutputFile::Abandon() {
     slot_ = -1;
   }
   // The file's pages went with it.
-  ReturnMemory(charged_);
-  charged_ = 0;
+  if (charged_ > 0) {
+    NoteWorkPeak();
+    ReturnMemory(charged_);
+    gFilesCharge -= charged_;
+    charged_ = 0;
+  }
 }
 
 bool WriteWholeFile(const Folder& folder, const std::string& name, const std::string& contents, std::string& error) {

@@ -36,7 +36,8 @@ class RunSignals {
 // the file and the reason (and errno set to it). The folder must outlive the file.
 // In a run that a memory cgroup limits, a file whose folder lies on a file system that keeps its files in memory
 // (tmpfs, ramfs) charges the run's memory budget as it is written, in whole pages, as the group counts it: a write
-// that the budget has no room for fails, naming the folder's file system and the limit. A file that goes away
+// fails, naming the folder's file system and the limit, where the budget has no room for it beside the most that
+// the run's work has held at once (so that the work of the next frame is not what runs out). A file that goes away
 // returns its charge; one put in place keeps it until the run ends.
 class OutputFile {
  public:

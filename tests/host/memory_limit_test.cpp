@@ -837,7 +837,7 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
   const std::string why = ": it lies in memory (tmpfs), which counts against the run's memory limit of ";
   ASSERT_EQ(line.rfind(start, 0), 0u) << run.err;
   ASSERT_NE(line.find(why), std::string::npos) << run.err;
-  const std::string end = ", and that limit is reached\n";
+  const std::string end = ", and the limit leaves no room for it\n";
   EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << run.err;
   EXPECT_GT(NamedLimit(line), 0) << run.err;
   EXPECT_LE(NamedLimit(line), 24 * M) << run.err;  // half of what 64 MiB leaves past 16 MiB
@@ -864,8 +864,8 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
   }
   // The frames before the last one written are there whole: each with its OBJ file and its pictures.
   for (const std::string& name : Entries(free)) {
-    if (frameOf(name) < lastFrame)
-      EXPECT_TRUE(std::find(written.begin(), written.end(), name) != written.end()) << name << " is missing";
+    const bool before = frameOf(name) < lastFrame;
+    EXPECT_TRUE(!before || std::find(written.begin(), written.end(), name) != written.end()) << name << " is missing";
   }
 }
 

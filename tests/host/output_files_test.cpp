@@ -149,10 +149,10 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
 }
 
 // In a run that a memory cgroup limits, a file in a folder that lies in memory (tmpfs) charges the run's memory
-// budget as it is written, in whole pages: a write that the budget has no room for fails with a message that names
-// the file, its file system and the limit, and the file is never put in place; a file that goes away gives its
-// charge back, one put in place keeps it until the charging ends with the run. Without the charging, or on disk,
-// the budget is not touched.
+// budget as it is written, in whole pages: a write that the budget has no room for, beside the most that the run's
+// work has held, fails with a message that names the file, its file system and the limit, and the file is never
+// put in place; a file that goes away gives its charge back, one put in place keeps it until the charging ends with
+// the run. Without the charging, or on disk, the budget is not touched.
 TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
   TempDir dir("output_in_memory");
   fs::create_directories(dir.path / "mem");
@@ -195,17 +195,26 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
       // A file larger than the room left, written whole and streamed.
       const bool fits = c.smallCharge == 0;
-      const std::string refused = "cannot write " + PathForMessage(folder.PathOf("large.txt")) +
-                                  ": it lies in memory (tmpfs), which counts against the run's memory limit of " +
-                                  SizeText(limit) + ", and that limit is reached";
+      auto refused = [&](const std::string& name) {
+        return fits ? "" : "cannot write " + PathForMessage(folder.PathOf(name)) +
+                               ": it lies in memory (tmpfs), which counts against the run's memory limit of " +
+                               SizeText(limit) + ", and the limit leaves no room for it";
+      };
       error.clear();
       EXPECT_EQ(WriteWholeFile(folder, "large.txt", large, error), fits);
-      EXPECT_EQ(error, fits ? "" : refused);
+      EXPECT_EQ(error, refused("large.txt"));
       fs::remove(c.folder / "large.txt");
       error.clear();
       EXPECT_EQ(WriteStreamedFile(folder, "large.txt", [&](std::ostream& out) { out << large; }, error), fits);
-      EXPECT_EQ(error, fits ? "" : refused);
-      EXPECT_EQ(Entries(c.folder), fits ? (std::vector<std::string>{"large.txt", "small.txt"})
+      EXPECT_EQ(error, refused("large.txt"));
+      // The room that the work has needed stays the work's: a file that fits beside what it holds now, but not
+      // beside the most that it held, is refused.
+      ASSERT_TRUE(ChargeMemory(12 * page));
+      ReturnMemory(12 * page);
+      error.clear();
+      EXPECT_EQ(WriteWholeFile(folder, "middle.txt", std::string(10 * page, 'm'), error), fits);
+      EXPECT_EQ(error, refused("middle.txt"));
+      EXPECT_EQ(Entries(c.folder), fits ? (std::vector<std::string>{"large.txt", "middle.txt", "small.txt"})
                                         : (std::vector<std::string>{"small.txt"}))
           << "a temporary was left, or a file cut short was put in place";
       EXPECT_EQ(ReadText(c.folder / "small.txt"), small);
@@ -217,8 +226,7 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       ChargeFilesInMemory(false);
       EXPECT_EQ(GetMemoryInUse(), before);
       SetMemoryLimit(limitBefore);
-      fs::remove(c.folder / "small.txt");
-      fs::remove(c.folder / "large.txt");
+      for (const char* name : {"small.txt", "large.txt", "middle.txt"}) fs::remove(c.folder / name);
     }
   }
   close(held);
