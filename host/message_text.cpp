@@ -111,3 +111,9 @@ std::string PathForMessage(const std::string& path, size_t most) {
 std::string SafeLine(const std::string& line) { return Escape(line, EscapeLevel::Line); }
 
 std::string Reason(int error) { return std::strerror(error); }
+
+std::string SizeText(std::int64_t bytes) {
+  if (bytes % (std::int64_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes % (std::int64_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}

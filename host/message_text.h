@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Messages quote at most this many bytes of a value, a name or a key.
@@ -35,3 +36,6 @@ size_t Utf8Length(const std::string& s, size_t at);
 
 // The system's reason for an errno value, as text.
 std::string Reason(int error);
+
+// A size of memory as a message gives it: "N GiB" or "N MiB" when whole, else "N bytes".
+std::string SizeText(std::int64_t bytes);

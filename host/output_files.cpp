@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "c4d_general.h"
 #include "file_kind.h"
 #include "message_text.h"
 
@@ -102,6 +105,37 @@ void NewRandomTag(std::string& temp) { PutRandomTag(&temp[temp.size() - 5 - 16])
 
 bool gUnnamedFiles = true;
 
+// Whether files in folders that lie in memory charge the memory budget; what the files hold of it (those being
+// written and those put in place), and what those put in place hold.
+bool gChargeFilesInMemory = false;
+long long gFilesCharge = 0, gPlacedCharge = 0;
+// The most that the run's work (the budget less the files) has held at once: the files never take that room, so
+// that a frame like the ones before finds the memory it needs, and a write is what fails.
+long long gWorkPeak = 0;
+
+// Takes what the work held at most since the last look, before what the files hold changes.
+void NoteWorkPeak() {
+  gWorkPeak = std::max<long long>(gWorkPeak, GetMemoryPeak() - gFilesCharge);
+  ResetMemoryPeak();
+}
+
+// The name of the folder's file system when it keeps its files in memory (the pages of a file there are the
+// memory of the group that wrote them), else null.
+const char* InMemory(int dir) {
+  struct statfs fs {};
+  if (fstatfs(dir, &fs) != 0) return nullptr;
+  if (fs.f_type == TMPFS_MAGIC) return "tmpfs";
+  if (fs.f_type == RAMFS_MAGIC) return "ramfs";
+  return nullptr;
+}
+
+// The memory that a file of that many bytes takes there: whole pages.
+unsigned long long InPages(unsigned long long bytes) {
+  static const long page = sysconf(_SC_PAGESIZE);
+  const unsigned long long size = page > 0 ? static_cast<unsigned long long>(page) : 4096;
+  return (bytes + size - 1) / size * size;
+}
+
 // The path that leads to an open file through /proc.
 void ProcPath(int fd, char (&path)[32]) { std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd); }
 
@@ -119,6 +153,16 @@ OutputFile::Naming HowToName(int fd, int dir) {
 }  // namespace
 
 void AllowUnnamedFiles(bool allow) { gUnnamedFiles = allow; }
+
+void ChargeFilesInMemory(bool charge) {
+  gChargeFilesInMemory = charge;
+  gWorkPeak = 0;
+  ResetMemoryPeak();
+  if (charge) return;
+  ReturnMemory(gPlacedCharge);
+  gFilesCharge -= gPlacedCharge;
+  gPlacedCharge = 0;
+}
 
 RunSignals::RunSignals() {
   struct sigaction act {};
@@ -143,6 +187,8 @@ RunSignals::~RunSignals() {
 
 bool OutputFile::Create(const Folder& folder, const std::string& name, std::string& error) {
   Abandon();
+  inMemory_ = false;
+  size_ = 0;
   path_ = folder.PathOf(name);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     error = "cannot write " + PathForMessage(path_) + ": it names a directory";
@@ -159,6 +205,12 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
   // earlier file.
   name_ = name;
   dir_ = folder.Fd();
+  if (const char* memory = gChargeFilesInMemory ? InMemory(dir_) : nullptr) {
+    inMemory_ = true;
+    refused_ = "cannot write " + PathForMessage(path_) + ": it lies in memory (" + memory +
+               "), which counts against the run's memory limit of " + SizeText(GetMemoryLimit()) +
+               ", and the limit leaves no room for it";
+  }
   // Where no file without a name can be made (EOPNOTSUPP; EISDIR: a system that knows no O_TMPFILE) or named, or
   // the folder is gone, a named temporary is made instead, and a failure is that one's.
   if (gUnnamedFiles) {
@@ -204,6 +256,19 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
 }
 
 bool OutputFile::Write(const char* data, size_t size, std::string& error) {
+  if (inMemory_) {
+    const long long more = static_cast<long long>(InPages(size_ + size) - InPages(size_));
+    NoteWorkPeak();
+    const Int64 limit = GetMemoryLimit();
+    if (more > 0 && ((limit > 0 && more > limit - gWorkPeak - gFilesCharge) || !ChargeMemory(more))) {
+      error.swap(refused_);  // the budget may be spent: the message was made beforehand
+      errno = ENOMEM;
+      return false;
+    }
+    charged_ += more;
+    gFilesCharge += more;
+    size_ += size;
+  }
   while (size > 0) {
     const ssize_t put = write(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
@@ -277,7 +342,13 @@ bool OutputFile::CommitUnnamed(std::string& error) {
   slot_ = -1;
   close(fd_);  // what it could report, the close of the second descriptor did
   fd_ = -1;
+  Placed();
   return true;
+}
+
+void OutputFile::Placed() {
+  gPlacedCharge += charged_;
+  charged_ = 0;
 }
 
 bool OutputFile::Commit(std::string& error) {
@@ -297,6 +368,7 @@ bool OutputFile::Commit(std::string& error) {
   }
   Unregister(slot_);
   slot_ = -1;
+  Placed();
   return true;
 }
 
@@ -308,6 +380,13 @@ void OutputFile::Abandon() {
     unlinkat(dir_, temp_.c_str(), 0);
     Unregister(slot_);
     slot_ = -1;
+  }
+  // The file's pages went with it.
+  if (charged_ > 0) {
+    NoteWorkPeak();
+    ReturnMemory(charged_);
+    gFilesCharge -= charged_;
+    charged_ = 0;
   }
 }
 
@@ -325,7 +404,7 @@ bool WriteStreamedFile(const Folder& folder, const std::string& name, const std:
   fill(out);
   out.flush();
   if (!out) {
-    error = !buf.Error().empty() ? buf.Error()
+    error = !buf.Error().empty() ? buf.TakeError()
                                  : "cannot write " + PathForMessage(file.Path()) + ": its contents could not be made";
     return false;
   }

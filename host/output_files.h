@@ -34,6 +34,11 @@ class RunSignals {
 // straight onto it where the name is free, else a temporary name renamed onto it (a link there is replaced, not
 // written through). Without Commit the file goes away again. Every failure answers false with a message that names
 // the file and the reason (and errno set to it). The folder must outlive the file.
+// In a run that a memory cgroup limits, a file whose folder lies on a file system that keeps its files in memory
+// (tmpfs, ramfs) charges the run's memory budget as it is written, in whole pages, as the group counts it: a write
+// fails, naming the folder's file system and the limit, where the budget has no room for it beside the most that
+// the run's work has held at once (so that the work of the next frame is not what runs out). A file that goes away
+// returns its charge; one put in place keeps it until the run ends.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -55,6 +60,8 @@ class OutputFile {
 
  private:
   bool CommitUnnamed(std::string& error);
+  // The file is in place: what it charged stays charged until the run ends.
+  void Placed();
   // Links the file without a name at the name in the folder; answers 0 or the reason.
   int LinkAt(const std::string& name) const;
   std::string path_, name_, temp_;  // path_: the final name's path, for messages
@@ -62,7 +69,16 @@ class OutputFile {
   int fd_ = -1;
   int slot_ = -1;  // its entry in the list of temporaries
   Naming naming_ = Naming::kTemporary;
+  bool inMemory_ = false;          // its bytes charge the memory budget
+  unsigned long long size_ = 0;    // bytes written
+  long long charged_ = 0;          // bytes charged to the memory budget
+  std::string refused_;            // the message for a write that the budget has no room for, made beforehand
 };
+
+// Whether files written into folders that lie in memory charge the run's memory budget (OutputFile): on in a run
+// that a memory cgroup limits, whose group counts those files as the run's memory. Turned off, the budget gets back
+// what the files put in place charged.
+void ChargeFilesInMemory(bool charge);
 
 // Whether files are made without a name where the file system can (the default). Tests turn it off to take the way
 // of the file systems that cannot.
@@ -82,6 +98,9 @@ class OutputFileBuf : public std::streambuf {
     setp(buffer_.data(), buffer_.data() + kSize);
   }
   const std::string& Error() const { return error_; }
+  // The reason, taken without a copy: the message of a write that the memory budget refused has no room to be
+  // copied.
+  std::string TakeError() { return std::move(error_); }
 
  protected:
   int_type overflow(int_type c) override;

@@ -112,12 +112,6 @@ struct ModuleSession {
   }
 };
 
-std::string SizeText(Int64 bytes) {
-  if (bytes % (Int64(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes % (Int64(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
 constexpr Int64 kNoFrame = INT64_MIN;
 
 int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
@@ -200,6 +194,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const Int64 limitBefore = GetMemoryLimit();
   SetMemoryLimit(limit);
   ResetMemoryLimitReached();
+  // The group counts the files written into a file system that keeps them in memory (tmpfs) as the run's memory.
+  ChargeFilesInMemory(group.limit > 0);
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {
@@ -224,6 +220,7 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
     }
   }
   SetMemoryLimit(limitBefore);
+  ChargeFilesInMemory(false);
   return status;
 }
 

@@ -199,7 +199,7 @@ int Destinations::Open(std::string& error) {
 
 bool Destinations::JsonFailed(std::string& error) const {
   if (!stream_ || *stream_) return false;
-  error = buf_->Error().empty() ? "cannot write " + PathForMessage(json_.Path()) : buf_->Error();
+  error = buf_->Error().empty() ? "cannot write " + PathForMessage(json_.Path()) : buf_->TakeError();
   return true;
 }
 

@@ -26,6 +26,9 @@ SDK_EXPORT Bool ChargeMemory(Int64 bytes);
 SDK_EXPORT void ForceChargeMemory(Int64 bytes);
 SDK_EXPORT void ReturnMemory(Int64 bytes);
 SDK_EXPORT Int64 GetMemoryInUse();
+// The most that the budget held at once since ResetMemoryPeak (which starts it again from what it holds now).
+SDK_EXPORT Int64 GetMemoryPeak();
+SDK_EXPORT void ResetMemoryPeak();
 // Whether an allocation was refused for the limit since the last reset.
 SDK_EXPORT Bool MemoryLimitReached();
 SDK_EXPORT void ResetMemoryLimitReached();

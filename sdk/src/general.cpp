@@ -17,8 +17,16 @@ Int64 g_succeedBefore = -1;
 // Constant-initialised: the host program's operator new charges the budget before any constructor runs.
 std::atomic<Int64> g_memoryLimit{0};
 std::atomic<Int64> g_memoryInUse{0};
+std::atomic<Int64> g_memoryPeak{0};
 std::atomic<bool> g_limitReached{false};
 std::atomic<bool> g_refusedBySystem{false};
+
+// Raises the peak to what the budget holds now, when that is more.
+void NotePeak(Int64 held) {
+  Int64 peak = g_memoryPeak.load(std::memory_order_relaxed);
+  while (held > peak && !g_memoryPeak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+  }
+}
 }  // namespace
 
 void SetMemoryLimit(Int64 bytes) { g_memoryLimit.store(bytes > 0 ? bytes : 0, std::memory_order_relaxed); }
@@ -27,7 +35,7 @@ Int64 GetMemoryLimit() { return g_memoryLimit.load(std::memory_order_relaxed); }
 Bool ChargeMemory(Int64 bytes) {
   const Int64 limit = g_memoryLimit.load(std::memory_order_relaxed);
   if (limit == 0) {
-    g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed);
+    NotePeak(g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed) + bytes);
     return true;
   }
   Int64 used = g_memoryInUse.load(std::memory_order_relaxed);
@@ -38,12 +46,17 @@ Bool ChargeMemory(Int64 bytes) {
       return false;
     }
   } while (!g_memoryInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+  NotePeak(used + bytes);
   return true;
 }
 
-void ForceChargeMemory(Int64 bytes) { g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed); }
+void ForceChargeMemory(Int64 bytes) {
+  NotePeak(g_memoryInUse.fetch_add(bytes, std::memory_order_relaxed) + bytes);
+}
 void ReturnMemory(Int64 bytes) { g_memoryInUse.fetch_sub(bytes, std::memory_order_relaxed); }
 Int64 GetMemoryInUse() { return g_memoryInUse.load(std::memory_order_relaxed); }
+Int64 GetMemoryPeak() { return g_memoryPeak.load(std::memory_order_relaxed); }
+void ResetMemoryPeak() { g_memoryPeak.store(g_memoryInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 Bool MemoryLimitReached() { return g_limitReached.load(std::memory_order_relaxed); }
 void ResetMemoryLimitReached() {
   g_limitReached.store(false, std::memory_order_relaxed);

@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -213,6 +215,64 @@ inline bool CanMount() {
   if (child == 0) _exit(OwnMounts() && mount("none", "/tmp", "tmpfs", 0, "size=64k") == 0 ? 0 : 1);
   int status = 1;
   return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Sends an open descriptor over a socket (the other end of a socketpair), for a process that cannot share its
+// mounts otherwise; false when it could not be sent.
+inline bool SendDescriptor(int socket, int fd) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = room;
+  message.msg_controllen = sizeof room;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+  return sendmsg(socket, &message, 0) == 1;
+}
+
+// The descriptor that SendDescriptor sent, or -1 when none came (the sender ended first).
+inline int ReceiveDescriptor(int socket) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char room[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = room;
+  message.msg_controllen = sizeof room;
+  if (recvmsg(socket, &message, MSG_CMSG_CLOEXEC) != 1) return -1;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (!header || header->cmsg_type != SCM_RIGHTS) return -1;
+  int fd = -1;
+  std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+  return fd;
+}
+
+// A file system in memory (tmpfs, of the given mount options) of the test's own: mounted on the folder in a child's
+// own mount namespace, and held by the descriptor answered (its files reached through /proc/self/fd/N), which
+// keeps it until it is closed; -1 where the system does not let the tests mount.
+inline int OwnTmpfs(const std::filesystem::path& at, const char* options) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    if (!OwnMounts() || mount("none", at.c_str(), "tmpfs", 0, options) != 0) _exit(127);
+    const int fd = open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    _exit(fd >= 0 && SendDescriptor(ends[1], fd) ? 0 : 127);
+  }
+  close(ends[1]);
+  const int fd = child > 0 ? ReceiveDescriptor(ends[0]) : -1;
+  close(ends[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  return fd;
 }
 
 // Whether a child process can be shown a system that refuses a system call (RefuseSystemCall).

@@ -795,6 +795,96 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
   EXPECT_LE(shown, kMost) << help.out;
 }
 
+// Files on a file system that keeps them in memory (tmpfs) are memory of the group that wrote them, so in a memory
+// cgroup what a run writes there counts against its memory limit: a run whose outputs (here 60 frames of OBJ files,
+// pictures and JSON, about 90 MB) would take a group of 64 MiB past its limit ends by itself with status 1 and one
+// line that names the file and the limit, where the system would end it; the file being written and the JSON are
+// absent, no temporary is left, and the files of the frames before stay, each whole.
+TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
+  if (!kMemoryFiguresHold)
+    GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
+                    "memory than its budget counts";
+  if (!CanMount()) GTEST_SKIP() << "the system does not let the tests mount";
+  constexpr Int64 M = Int64(1) << 20;
+  {
+    const OwnMemoryCgroup probe(64 * M);
+    if (!probe.Made()) GTEST_SKIP() << "no memory cgroup can be made here: " << probe.Why();
+  }
+  TempDir dir("memory_tmpfs");
+  const fs::path scene = dir.path / "frames.json", mem = dir.path / "mem";
+  WriteText(scene, R"({"document": {"fps": 30, "minFrame": 0, "maxFrame": 59}, "objects": [
+  {"name": "M", "type": "matrix", "position": [0, 0, -300], "rotation": [-10, 5, 0],
+   "grid": {"count": [20, 20, 1], "spacing": [4, 4, 0]}},
+  {"name": "V", "type": "vantorel", "params": {"Orientation": 7, "EmitterMatrixLink": "M", "LengthMode": 1,
+   "Count": 20, "RandomAngle": 0.0}, "children": [{"name": "R", "type": "cube", "size": [800, 800, 800]},
+                                                  {"name": "B", "type": "sphere", "radius": 150, "segments": 24}]}]})");
+  fs::create_directories(mem);
+  const OwnMemoryCgroup group(64 * M);
+  ASSERT_TRUE(group.Made()) << group.Why();
+  // The tmpfs is the run's own, mounted in its mount namespace; the test sees it through a descriptor of it.
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+  int held = -1;
+  const HostRun run = RunHostChild(
+      {"run", scene.string(), "--out", (mem / "out").string(), "--json", (mem / "o.json").string()}, dir.path,
+      [&] {
+        alarm(120);
+        if (!OwnMounts() || mount("none", mem.c_str(), "tmpfs", 0, "size=256m") != 0) _exit(127);
+        const int fd = open(mem.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || !SendDescriptor(ends[1], fd)) _exit(127);
+        group.Join();
+      },
+      [&](pid_t) {
+        close(ends[1]);
+        held = ReceiveDescriptor(ends[0]);
+      });
+  close(ends[0]);
+  ASSERT_GE(held, 0) << "the run's tmpfs could not be mounted: " << run.err;
+  const fs::path in = "/proc/self/fd/" + std::to_string(held);
+  struct Held {
+    int fd;
+    ~Held() { close(fd); }
+  } holding{held};
+  EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
+  ASSERT_EQ(run.status, 1) << run.err;
+  // One line says why, the last, naming the file and the limit; none says that memory ran out otherwise.
+  const size_t last = run.err.rfind('\n', run.err.size() - 2) + 1;
+  const std::string line = run.err.substr(last), start = "vantorel-host: cannot write " + mem.string() + "/";
+  const std::string why = ": it lies in memory (tmpfs), which counts against the run's memory limit of ";
+  ASSERT_EQ(line.rfind(start, 0), 0u) << run.err;
+  ASSERT_NE(line.find(why), std::string::npos) << run.err;
+  const std::string end = ", and the limit leaves no room for it\n";
+  EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << run.err;
+  EXPECT_GT(NamedLimit(line), 0) << run.err;
+  EXPECT_LE(NamedLimit(line), 24 * M) << run.err;  // half of what 64 MiB leaves past 16 MiB
+  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("was reached; allocations past it failed"), std::string::npos) << run.err;
+  // The file being written is absent, and so is the JSON; nothing hidden is left.
+  const std::string failed = line.substr(start.size(), line.find(why) - start.size());
+  EXPECT_FALSE(fs::exists(in / failed)) << failed;
+  EXPECT_EQ(Entries(in), std::vector<std::string>{"out"});
+  // Every file written is whole: as a run without limits on disk writes it, for the frames written.
+  auto frameOf = [](const std::string& name) { return std::stoi(name.substr(name.find("frame") + 5, 4)); };
+  const std::vector<std::string> written = Entries(in / "out");
+  ASSERT_FALSE(written.empty()) << "no frame was written:\n" << run.err;
+  int lastFrame = 0;
+  for (const std::string& name : written) lastFrame = std::max(lastFrame, frameOf(name));
+  const fs::path free = dir.path / "free";
+  const HostRun plain = RunHostChild({"run", scene.string(), "--out", free.string(), "--frames",
+                                      "0:" + std::to_string(lastFrame)},
+                                     dir.path);
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  for (const std::string& name : written) {
+    EXPECT_NE(name[0], '.') << name;
+    EXPECT_TRUE(ReadText(in / "out" / name) == ReadText(free / name)) << name << " is not whole";
+  }
+  // The frames before the last one written are there whole: each with its OBJ file and its pictures.
+  for (const std::string& name : Entries(free)) {
+    const bool before = frameOf(name) < lastFrame;
+    EXPECT_TRUE(!before || std::find(written.begin(), written.end(), name) != written.end()) << name << " is missing";
+  }
+}
+
 // A scene nested as deep as scenes may be: nulls 498 deep, holding a generator whose room is the 500th level.
 std::string NestedScene() {
   const int depth = 498;

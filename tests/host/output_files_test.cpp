@@ -2,13 +2,17 @@
 // the inputs that no destination may be, and the folders a run makes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "c4d_general.h"
 #include "host_test_support.h"
 #include "input_files.h"
+#include "message_text.h"
 #include "output_files.h"
 #include "output_folder.h"
 #include "output_names.h"
@@ -142,6 +146,90 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
     EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"new.txt", "other", "out.txt"}));
     EXPECT_EQ(ReadText(dir.path / "out.txt"), "again");
   }
+}
+
+// In a run that a memory cgroup limits, a file in a folder that lies in memory (tmpfs) charges the run's memory
+// budget as it is written, in whole pages: a write that the budget has no room for, beside the most that the run's
+// work has held, fails with a message that names the file, its file system and the limit, and the file is never
+// put in place; a file that goes away gives its charge back, one put in place keeps it until the charging ends with
+// the run. Without the charging, or on disk, the budget is not touched.
+TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
+  TempDir dir("output_in_memory");
+  fs::create_directories(dir.path / "mem");
+  fs::create_directories(dir.path / "disk");
+  const int held = OwnTmpfs(dir.path / "mem", "size=4m");
+  if (held < 0) GTEST_SKIP() << "the system does not let the tests mount";
+  const fs::path mem = "/proc/self/fd/" + std::to_string(held);
+  struct statfs tmp {};
+  const bool diskInMemory = statfs(dir.path.c_str(), &tmp) != 0 || tmp.f_type == TMPFS_MAGIC || tmp.f_type == RAMFS_MAGIC;
+  const Int64 page = sysconf(_SC_PAGESIZE), limitBefore = GetMemoryLimit();
+  const std::string small(2 * page + 1, 's'), large(64 * page, 'l');
+  struct Case {
+    const char* name;
+    fs::path folder;
+    bool charge;
+    Int64 smallCharge;  // what a file of two pages and a byte charges
+  };
+  std::vector<Case> cases = {{"tmpfs, in a memory cgroup", mem, true, 3 * page},
+                             {"tmpfs, outside a memory cgroup", mem, false, 0}};
+  if (!diskInMemory) cases.push_back({"on disk, in a memory cgroup", dir.path / "disk", true, 0});
+  for (const Way& way : kWays) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", " + c.name);
+      const MadeThe made(way);
+      const Folder folder = Held(c.folder);
+      const Int64 before = GetMemoryInUse();
+      ChargeFilesInMemory(c.charge);
+      // Room for the small file and twenty pages more: the streamed file fails part way.
+      const Int64 limit = before + 3 * page + 20 * page;
+      SetMemoryLimit(limit);
+      std::string error;
+      ASSERT_TRUE(WriteWholeFile(folder, "small.txt", small, error)) << error;
+      EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
+      {
+        OutputFile gone;
+        ASSERT_TRUE(gone.Create(folder, "gone.txt", error)) << error;
+        ASSERT_TRUE(gone.Write(small.data(), small.size(), error)) << error;
+        EXPECT_EQ(GetMemoryInUse() - before, 2 * c.smallCharge);
+      }
+      EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
+      // A file larger than the room left, written whole and streamed.
+      const bool fits = c.smallCharge == 0;
+      auto refused = [&](const std::string& name) {
+        return fits ? "" : "cannot write " + PathForMessage(folder.PathOf(name)) +
+                               ": it lies in memory (tmpfs), which counts against the run's memory limit of " +
+                               SizeText(limit) + ", and the limit leaves no room for it";
+      };
+      error.clear();
+      EXPECT_EQ(WriteWholeFile(folder, "large.txt", large, error), fits);
+      EXPECT_EQ(error, refused("large.txt"));
+      fs::remove(c.folder / "large.txt");
+      error.clear();
+      EXPECT_EQ(WriteStreamedFile(folder, "large.txt", [&](std::ostream& out) { out << large; }, error), fits);
+      EXPECT_EQ(error, refused("large.txt"));
+      // The room that the work has needed stays the work's: a file that fits beside what it holds now, but not
+      // beside the most that it held, is refused.
+      ASSERT_TRUE(ChargeMemory(12 * page));
+      ReturnMemory(12 * page);
+      error.clear();
+      EXPECT_EQ(WriteWholeFile(folder, "middle.txt", std::string(10 * page, 'm'), error), fits);
+      EXPECT_EQ(error, refused("middle.txt"));
+      EXPECT_EQ(Entries(c.folder), fits ? (std::vector<std::string>{"large.txt", "middle.txt", "small.txt"})
+                                        : (std::vector<std::string>{"small.txt"}))
+          << "a temporary was left, or a file cut short was put in place";
+      EXPECT_EQ(ReadText(c.folder / "small.txt"), small);
+      if (fits) {
+        EXPECT_EQ(ReadText(c.folder / "large.txt"), large);
+      }
+      EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
+      // The charging ends with the run, and the files put in place are no longer the run's.
+      ChargeFilesInMemory(false);
+      EXPECT_EQ(GetMemoryInUse(), before);
+      SetMemoryLimit(limitBefore);
+      for (const char* name : {"small.txt", "large.txt", "middle.txt"}) fs::remove(c.folder / name);
+    }
+  }
+  close(held);
 }
 
 // Either way a file gets the mode that a file created at its name gets: what the umask leaves of 0666.
