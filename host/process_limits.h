@@ -21,15 +21,17 @@ constexpr Int64 kLeastMemoryLimit = Int64(2) << 20;
 // limit (limit <= 0) the largest Int64.
 Int64 AddressSpaceMemoryLimit(Int64 limit, Int64 inUse);
 
-// The memory that a run takes in a memory cgroup beyond what its memory budget counts, measured on runs that fill
-// their budget: a fixed part (the program's code and stacks, the pictures' surfaces and the font library, Embree's
-// threads, the kernel's memory for the files that the run writes; 10 MiB at most was seen) and a part that grows
-// with the budget (blocks that the allocator keeps), an eighth of it, of which at most a sixteenth was seen.
+// The memory that a run takes in a memory cgroup beyond what its memory budget counts, measured on runs in groups
+// of 64 MiB to 2 GiB: a fixed part (the program's code and stacks, the pictures' surfaces and the font library,
+// Embree's threads, the kernel's memory for the files that the run writes; 10 MiB at most was seen above the
+// budget) and a part for what could grow with the budget (blocks that the allocator keeps), a 64th of it. None was
+// seen to grow: a run that fills its budget touches 80 to 95% of it, as the budget counts blocks whole, untouched
+// pages too.
 constexpr Int64 kUncountedMemory = Int64(24) << 20;
-constexpr Int64 kUncountedShare = 8;
+constexpr Int64 kUncountedShare = 64;
 
 // The memory limit that a memory cgroup's limit of limit bytes allows when the group holds used bytes: what is left
-// past kUncountedMemory less an eighth of the budget for what grows with it, in whole MiB; 0 when that is less than
+// past kUncountedMemory less a 64th of the budget for what could grow with it, in whole MiB; 0 when that is less than
 // kLeastMemoryLimit. Without a limit (limit <= 0) the largest Int64.
 Int64 CgroupMemoryLimit(Int64 limit, Int64 used);
 

@@ -80,7 +80,7 @@ TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheAddressSpaceLeaves) {
 }
 
 // The default memory limit in a memory cgroup: what the group's limit leaves past what the group holds, less the
-// memory that a run takes beyond what its budget counts (24 MiB and an eighth of the budget), in whole MiB; none (the
+// memory that a run takes beyond what its budget counts (24 MiB and a 64th of the budget), in whole MiB; none (the
 // run is refused) when that is less than 2 MiB; and never more than the machine's memory or an address-space limit
 // allow. In a group of 256 MiB or more that holds nothing it is three quarters of the limit less 32 MiB or more.
 TEST(MemoryLimitTest, TheDefaultLimitLeavesTheMemoryCgroupTheMarginThatTheBudgetDoesNotCount) {
@@ -90,18 +90,18 @@ TEST(MemoryLimitTest, TheDefaultLimitLeavesTheMemoryCgroupTheMarginThatTheBudget
     Int64 spaceLimit = 0, spaceInUse = 0;
   };
   const Case cases[] = {
-      {16 * G, 256 * M, 0, 206 * M},                   // (256 - 24) * 8 / 9 = 206.2
-      {16 * G, 256 * M, 70 * M, 144 * M},              // (256 - 70 - 24) * 8 / 9
-      {16 * G, 257 * M - 1, 0, 207 * M},               // 207.1 MiB less a little, in whole MiB
-      {16 * G, 512 * M, 0, 433 * M},                   // (512 - 24) * 8 / 9 = 433.8
-      {16 * G, 2 * G, 0, 1799 * M},                    // (2048 - 24) * 8 / 9 = 1799.1
-      {16 * G, 64 * M, 3548 * 1024, 32 * M},           // (65536 - 3548 - 24576) KiB * 8 / 9 = 32.5 MiB
+      {16 * G, 256 * M, 0, 228 * M},                   // (256 - 24) * 64 / 65 = 228.4
+      {16 * G, 256 * M, 70 * M, 159 * M},              // (256 - 70 - 24) * 64 / 65 = 159.5
+      {16 * G, 257 * M - 1, 0, 229 * M},               // 229.4 MiB less a little, in whole MiB
+      {16 * G, 512 * M, 0, 480 * M},                   // (512 - 24) * 64 / 65 = 480.5
+      {16 * G, 2 * G, 0, 1992 * M},                    // (2048 - 24) * 64 / 65 = 1992.9
+      {16 * G, 64 * M, 3548 * 1024, 35 * M},           // (65536 - 3548 - 24576) KiB * 64 / 65 = 35.9 MiB
       {16 * G, 0, 0, 8 * G},                           // no limit: half the machine's memory
-      {16 * G, 4 * G, 0, 3619 * M},                    // (4096 - 24) * 8 / 9 is less than half of 16 GiB
+      {16 * G, 4 * G, 0, 4009 * M},                    // (4096 - 24) * 64 / 65 is less than half of 16 GiB
       {4 * G, 4 * G, 0, 2 * G},                        // half the machine's memory is less
       {16 * G, 256 * M, 0, 13 * M, 100 * M, 58 * M},   // the address-space limit leaves less
-      {16 * G, 32 * M, 5 * M + 768 * 1024, 2 * M},     // 2.25 MiB left: the least a run is started with
-      {16 * G, 32 * M, 5 * M + 768 * 1024 + 1, 0},     // less: refused
+      {16 * G, 32 * M, 6258688, 2 * M},                // 2.03 MiB left: the least a run is started with
+      {16 * G, 32 * M, 6258689, 0},                    // less: refused
       {16 * G, 24 * M, 0, 0},                          // no more than the fixed part of the margin
       {16 * G, 16 * M, 0, 0},                          // less
       {16 * G, 256 * M, 300 * M, 0},                   // the group holds more than its limit
@@ -144,7 +144,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
     std::vector<std::pair<std::string, std::string>> files;
     Int64 limit, used;  // expected; limit 0: none
     std::string file;   // the file that sets it, under the root
-    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit: (limit - used - 24 MiB) * 8 / 9
+    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit: (limit - used - 24 MiB) * 64 / 65
   };
   const Case cases[] = {
       {"v2: the group's limit, less the file cache that it can give back, active and inactive",
@@ -153,7 +153,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "app/memory.max", "268435456\n"},
         {v2 + "app/memory.current", "104857600\n"},
         {v2 + "app/memory.stat", "anon 52428800\nfile 52428800\ninactive_file 31457280\nactive_file 20971520\n"}},
-       256 * M, 50 * M, v2 + "app/memory.max", 161 * M},  // 100 - 30 - 20 held
+       256 * M, 50 * M, v2 + "app/memory.max", 179 * M},  // 100 - 30 - 20 held
       {"v2: the parent leaves less room than the group",
        {{"proc/self/cgroup", "0::/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -161,7 +161,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "ci/memory.current", "943718400\n"},
         {v2 + "ci/job/memory.max", "max\n"},
         {v2 + "ci/job/memory.current", "10485760\n"}},
-       1 * G, 900 * M, v2 + "ci/memory.max", 88 * M},
+       1 * G, 900 * M, v2 + "ci/memory.max", 98 * M},
       {"v2: the group leaves less room than its parent",
        {{"proc/self/cgroup", "0::/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -170,7 +170,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "ci/job/memory.max", "268435456\n"},
         {v2 + "ci/job/memory.current", "209715200\n"},
         {v2 + "ci/job/memory.stat", "inactive_file 52428800\n"}},
-       256 * M, 150 * M, v2 + "ci/job/memory.max", 72 * M},
+       256 * M, 150 * M, v2 + "ci/job/memory.max", 80 * M},
       {"v2: no limit anywhere",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -189,7 +189,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "process_api/abc/memory.memsw.limit_in_bytes", none},
         {v1 + "process_api/abc/memory.memsw.usage_in_bytes", "52428800\n"},
         {v1 + "process_api/abc/memory.stat", "cache 20971520\nrss 31457280\ntotal_inactive_file 10485760\n"}},
-       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 170 * M},
+       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 189 * M},
       {"v1: memory and swap leave less room than memory",
        {{"proc/self/cgroup", "4:memory:/build\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -197,7 +197,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "build/memory.usage_in_bytes", "104857600\n"},
         {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
         {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"}},
-       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 14 * M},
+       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 15 * M},
       {"v1: unlimited everywhere",
        {{"proc/self/cgroup", "4:memory:/build\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -215,7 +215,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "box/memory.stat", "cache 62914560\nrss 1048576\nshmem 0\ninactive_file 2097152\n"
                                  "active_file 60817408\ntotal_cache 62914560\ntotal_rss 1048576\ntotal_shmem 0\n"
                                  "total_inactive_file 2097152\ntotal_active_file 60817408\n"}},
-       64 * M, 1500 * 1024, v1 + "box/memory.limit_in_bytes", 34 * M},  // 62940 - 2048 - 59392 KiB held
+       64 * M, 1500 * 1024, v1 + "box/memory.limit_in_bytes", 37 * M},  // 62940 - 2048 - 59392 KiB held
       {"v1: tmpfs and shared memory, counted as cache, stay held",
        {{"proc/self/cgroup", "4:memory:/box\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -224,7 +224,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "box/memory.stat", "total_cache 157286400\ntotal_rss 52428800\ntotal_shmem 83886080\n"
                                  "total_inactive_anon 94371840\ntotal_active_anon 41943040\n"
                                  "total_inactive_file 31457280\ntotal_active_file 41943040\n"}},
-       256 * M, 130 * M, v1 + "box/memory.limit_in_bytes", 90 * M},  // 200 - 30 - 40
+       256 * M, 130 * M, v1 + "box/memory.limit_in_bytes", 100 * M},  // 200 - 30 - 40
       {"v1: the group above holds file cache that it gives back, so the group's own limit is the tighter",
        {{"proc/self/cgroup", "4:memory:/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -233,7 +233,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "ci/memory.stat", "total_rss 524288000\ntotal_inactive_file 104857600\ntotal_active_file 419430400\n"},
         {v1 + "ci/job/memory.limit_in_bytes", "536870912\n"},
         {v1 + "ci/job/memory.usage_in_bytes", "10485760\n"}},
-       512 * M, 10 * M, v1 + "ci/job/memory.limit_in_bytes", 424 * M},  // above: 1024 - (1000 - 500) leaves more
+       512 * M, 10 * M, v1 + "ci/job/memory.limit_in_bytes", 470 * M},  // above: 1024 - (1000 - 500) leaves more
       {"v1: memory and swap, less the file cache",
        {{"proc/self/cgroup", "4:memory:/build\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -242,7 +242,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
         {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"},
         {v1 + "build/memory.stat", "total_inactive_file 104857600\ntotal_active_file 209715200\n"}},
-       640 * M, 300 * M, v1 + "build/memory.memsw.limit_in_bytes", 280 * M},  // 600 - 300; memory alone leaves 412
+       640 * M, 300 * M, v1 + "build/memory.memsw.limit_in_bytes", 311 * M},  // 600 - 300; memory alone leaves 412
       {"v2: the file cache is given back; anonymous, shared and kernel memory stay held",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -251,14 +251,14 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "app/memory.stat", "anon 52428800\nfile 146800640\nkernel 10485760\nshmem 41943040\n"
                                  "active_anon 52428800\ninactive_anon 41943040\n"
                                  "inactive_file 41943040\nactive_file 62914560\n"}},
-       256 * M, 100 * M, v2 + "app/memory.max", 117 * M},  // 200 - 40 - 60
+       256 * M, 100 * M, v2 + "app/memory.max", 129 * M},  // 200 - 40 - 60
       {"v1 in a container: the mount's root is the group",
        {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
         {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup "
                                             "rw,memory\n"},
         {v1 + "memory.limit_in_bytes", "134217728\n"},
         {v1 + "memory.usage_in_bytes", "33554432\n"}},
-       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 64 * M},
+       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 70 * M},
       {"v1 and v2 together: the tighter",
        {{"proc/self/cgroup", "4:memory:/a\n0::/b\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts + "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
@@ -266,13 +266,13 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "a/memory.usage_in_bytes", "0\n"},
         {"sys/fs/cgroup/unified/b/memory.max", "314572800\n"},
         {"sys/fs/cgroup/unified/b/memory.current", "0\n"}},
-       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 245 * M},
+       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 271 * M},
       {"a mount point with a space in it",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + "42 32 0:39 / /sys/fs/cgroup\\040x rw - cgroup2 cgroup2 rw\n"},
         {"sys/fs/cgroup x/app/memory.max", "67108864\n"},
         {"sys/fs/cgroup x/app/memory.current", "0\n"}},
-       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 35 * M},
+       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 39 * M},
       {"not found: no mount of the memory controller's hierarchy",
        {{"proc/self/cgroup", "4:memory:/a\n"},
         {"proc/self/mountinfo", rootMount + "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
@@ -788,7 +788,7 @@ bool FillWithFileCache(const OwnMemoryCgroup& group, const fs::path& file, Int64
 }
 
 // In a memory cgroup (a container's limit) the default memory limit is what the group's limit leaves past what it
-// holds, less a margin for what the run takes beyond its budget (24 MiB and an eighth of the budget), so that the
+// holds, less a margin for what the run takes beyond its budget (24 MiB and a 64th of the budget), so that the
 // run's budget runs out before the group's memory does: a run that would hold far more than the group allows ends
 // by itself and in order (status 0 or 1, one line, nothing left), never ended by the system; a run that fits in
 // that room runs whole, a scene of a large OBJ file too; file cache that the group holds (an earlier program's
@@ -830,8 +830,8 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
                         {matrix, 64 * M, Expect::InOrder, {}, 56 * M},
                         {matrix, 256 * M, Expect::Cut, {"--memory-limit", "8G"}},
                         {missing, 16 * M, Expect::Refused}};
-  // What a group of 256 MiB leaves past the margin when it holds nothing yet: (256 - 24) * 8 / 9.
-  constexpr Int64 kMost = 206 * M;
+  // What a group of 256 MiB leaves past the margin when it holds nothing yet: (256 - 24) * 64 / 65.
+  constexpr Int64 kMost = 228 * M;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene.filename().string() + " in a memory cgroup of " + std::to_string(c.groupLimit >> 20) +
                  " MiB" + (c.more.empty() ? "" : " with " + c.more[0] + " " + c.more[1]) +
