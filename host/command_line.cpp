@@ -339,7 +339,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
   Text(run, "--memory-limit", v.memoryLimit, "SIZE",
        "the most memory the run may hold, in bytes with an optional K, M or G (powers of 1024); default: half the "
        "physical memory, under ulimit -v at most half of what it leaves past the program and 16M, and in a memory "
-       "cgroup at most half of what its limit leaves past what the group holds and 16M, here " +
+       "cgroup at most 64/65 of what its limit leaves past what the group holds and 24M, here " +
            FormatByteSize(defaultLimit) + " (about " + gib + ")");
   for (CLI::App* command : {start, describe, run}) command->footer("");
 

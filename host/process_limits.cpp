@@ -80,7 +80,10 @@ Int64 AddressSpaceMemoryLimit(Int64 limit, Int64 inUse) {
 
 Int64 CgroupMemoryLimit(Int64 limit, Int64 used) {
   if (limit <= 0) return INT64_MAX;
-  return HalfOfWhatIsLeft(limit - std::max<Int64>(used, 0) - kUncountedMemory);
+  // budget + budget / kUncountedShare fits in what is left.
+  const Int64 left = limit - std::max<Int64>(used, 0) - kUncountedMemory;
+  const Int64 allowed = left > 0 ? left / (kUncountedShare + 1) * kUncountedShare / kMiB * kMiB : 0;
+  return allowed >= kLeastMemoryLimit ? allowed : 0;
 }
 
 Int64 DefaultMemoryLimitFor(Int64 physical, Int64 addressSpaceLimit, Int64 addressSpaceInUse, Int64 cgroupLimit,
@@ -246,10 +249,14 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
   for (const MemoryCgroup& group : FindMemoryCgroups(root)) {
     // The group and every group above it up to the mount.
     for (std::string folder = group.folder;;) {
+      // The group's file cache, active and inactive, is given back as soon as memory is wanted; anonymous memory,
+      // tmpfs and shared memory (on the anonymous lists) and kernel memory are not.
+      const std::string stat = folder + "/memory.stat";
       if (group.v2) {
-        consider(folder, "memory.max", "memory.current", StatEntry(folder + "/memory.stat", "inactive_file"));
+        consider(folder, "memory.max", "memory.current",
+                 StatEntry(stat, "active_file") + StatEntry(stat, "inactive_file"));
       } else {
-        const Int64 cache = StatEntry(folder + "/memory.stat", "total_inactive_file");
+        const Int64 cache = StatEntry(stat, "total_active_file") + StatEntry(stat, "total_inactive_file");
         consider(folder, "memory.limit_in_bytes", "memory.usage_in_bytes", cache);
         consider(folder, "memory.memsw.limit_in_bytes", "memory.memsw.usage_in_bytes", cache);
       }

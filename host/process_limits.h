@@ -21,15 +21,18 @@ constexpr Int64 kLeastMemoryLimit = Int64(2) << 20;
 // limit (limit <= 0) the largest Int64.
 Int64 AddressSpaceMemoryLimit(Int64 limit, Int64 inUse);
 
-// The memory that a run may take in a memory cgroup beyond what its memory budget counts: the module's code, thread
-// stacks, Embree's task allocator, the pictures' drawing, and the cache of the files that it reads and writes, which
-// the group counts too.
-constexpr Int64 kUncountedMemory = Int64(16) << 20;
+// The memory that a run takes in a memory cgroup beyond what its memory budget counts, measured on runs in groups
+// of 64 MiB to 2 GiB: a fixed part (the program's code and stacks, the pictures' surfaces and the font library,
+// Embree's threads, the kernel's memory for the files that the run writes; 10 MiB at most was seen above the
+// budget) and a part for what could grow with the budget (blocks that the allocator keeps), a 64th of it. None was
+// seen to grow: a run that fills its budget touches 80 to 95% of it, as the budget counts blocks whole, untouched
+// pages too.
+constexpr Int64 kUncountedMemory = Int64(24) << 20;
+constexpr Int64 kUncountedShare = 64;
 
-// The memory limit that a memory cgroup's limit of limit bytes allows when the group holds used bytes: half of what
-// is left past kUncountedMemory, in whole MiB (the other half for what the budget does not see: blocks that the
-// allocator keeps, the cache of written files); 0 when that is less than kLeastMemoryLimit. Without a limit
-// (limit <= 0) the largest Int64.
+// The memory limit that a memory cgroup's limit of limit bytes allows when the group holds used bytes: what is left
+// past kUncountedMemory less a 64th of the budget for what could grow with it, in whole MiB; 0 when that is less than
+// kLeastMemoryLimit. Without a limit (limit <= 0) the largest Int64.
 Int64 CgroupMemoryLimit(Int64 limit, Int64 used);
 
 // The default memory limit of a run: half the physical memory (4 GiB when that is not known, physical <= 0), under
@@ -59,7 +62,8 @@ std::vector<MemoryCgroup> FindMemoryCgroups(const std::string& root = "/");
 // The memory cgroup limit that leaves the program the least room, of its groups and every group above them up to
 // the mount: v2 memory.max against memory.current; v1 memory.limit_in_bytes against memory.usage_in_bytes, and
 // memory.memsw.limit_in_bytes (memory and swap) against memory.memsw.usage_in_bytes. A group holds what it uses
-// less the file cache that it can give back at once (inactive_file in memory.stat). "max", v1's largest page
+// less the file cache that it can give back (active_file and inactive_file in memory.stat, v1's total_ counts);
+// anonymous memory, tmpfs and shared memory, and kernel memory stay held. "max", v1's largest page
 // count and files that cannot be read are no limit.
 struct CgroupLimit {
   Int64 limit = 0;   // bytes; 0: no memory cgroup limits the program, or its group cannot be found

@@ -171,7 +171,7 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       hostVersionDefault, "--frames A:B", "default: the document's range", "--json FILE|-", "--out DIR",
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
       "default: half the physical memory, under ulimit -v at most half of what it leaves past the program and 16M, "
-      "and in a memory cgroup at most half of what its limit leaves past what the group holds and 16M, here " +
+      "and in a memory cgroup at most 64/65 of what its limit leaves past what the group holds and 24M, here " +
           (defaultHolds ? FormatByteSize(DefaultMemoryLimit()) + " (about " : std::string())};
   const Case cases[] = {
       {{"-h"}, program},

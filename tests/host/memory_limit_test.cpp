@@ -79,32 +79,41 @@ TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheAddressSpaceLeaves) {
   }
 }
 
-// The default memory limit in a memory cgroup: half of what the group's limit leaves past what the group holds and
-// 16 MiB, in whole MiB; none (the run is refused) when that is less than 2 MiB; and never more than the machine's
-// memory or an address-space limit allow.
-TEST(MemoryLimitTest, TheDefaultLimitIsHalfOfWhatTheMemoryCgroupLeaves) {
+// The default memory limit in a memory cgroup: what the group's limit leaves past what the group holds, less the
+// memory that a run takes beyond what its budget counts (24 MiB and a 64th of the budget), in whole MiB; none (the
+// run is refused) when that is less than 2 MiB; and never more than the machine's memory or an address-space limit
+// allow. In a group of 256 MiB or more that holds nothing it is three quarters of the limit less 32 MiB or more.
+TEST(MemoryLimitTest, TheDefaultLimitLeavesTheMemoryCgroupTheMarginThatTheBudgetDoesNotCount) {
   constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
   struct Case {
     Int64 physical, groupLimit, groupUsed, expected;
     Int64 spaceLimit = 0, spaceInUse = 0;
   };
   const Case cases[] = {
-      {16 * G, 256 * M, 0, 120 * M},                   // (256 - 16) / 2
-      {16 * G, 256 * M, 70 * M, 85 * M},               // (256 - 70 - 16) / 2
-      {16 * G, 257 * M - 1, 0, 120 * M},               // 120.5 MiB less half a byte, in whole MiB
+      {16 * G, 256 * M, 0, 228 * M},                   // (256 - 24) * 64 / 65 = 228.4
+      {16 * G, 256 * M, 70 * M, 159 * M},              // (256 - 70 - 24) * 64 / 65 = 159.5
+      {16 * G, 257 * M - 1, 0, 229 * M},               // 229.4 MiB less a little, in whole MiB
+      {16 * G, 512 * M, 0, 480 * M},                   // (512 - 24) * 64 / 65 = 480.5
+      {16 * G, 2 * G, 0, 1992 * M},                    // (2048 - 24) * 64 / 65 = 1992.9
+      {16 * G, 64 * M, 3548 * 1024, 35 * M},           // (65536 - 3548 - 24576) KiB * 64 / 65 = 35.9 MiB
       {16 * G, 0, 0, 8 * G},                           // no limit: half the machine's memory
-      {4 * G, 4 * G, 0, 2040 * M},                     // (4096 - 16) / 2 is less than half of 4 GiB
-      {1 * G, 4 * G, 0, 512 * M},                      // the machine's memory is less
+      {16 * G, 4 * G, 0, 4009 * M},                    // (4096 - 24) * 64 / 65 is less than half of 16 GiB
+      {4 * G, 4 * G, 0, 2 * G},                        // half the machine's memory is less
       {16 * G, 256 * M, 0, 13 * M, 100 * M, 58 * M},   // the address-space limit leaves less
-      {16 * G, 32 * M, 12 * M, 2 * M},                 // the least a run is started with
-      {16 * G, 32 * M, 12 * M + 1, 0},                 // less: refused
-      {16 * G, 16 * M, 0, 0},                          // no more than the memory that the budget does not count
+      {16 * G, 32 * M, 6258688, 2 * M},                // 2.03 MiB left: the least a run is started with
+      {16 * G, 32 * M, 6258689, 0},                    // less: refused
+      {16 * G, 24 * M, 0, 0},                          // no more than the fixed part of the margin
+      {16 * G, 16 * M, 0, 0},                          // less
       {16 * G, 256 * M, 300 * M, 0},                   // the group holds more than its limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("physical " + std::to_string(c.physical) + ", group limit " + std::to_string(c.groupLimit) +
                  ", used " + std::to_string(c.groupUsed) + ", address-space limit " + std::to_string(c.spaceLimit));
     EXPECT_EQ(DefaultMemoryLimitFor(c.physical, c.spaceLimit, c.spaceInUse, c.groupLimit, c.groupUsed), c.expected);
+  }
+  for (Int64 limit = 256 * M; limit <= 64 * G; limit += limit / 2) {
+    SCOPED_TRACE("an empty group of " + std::to_string(limit >> 20) + " MiB");
+    EXPECT_GE(DefaultMemoryLimitFor(1024 * G, 0, 0, limit, 0), (limit - 32 * M) / 4 * 3);
   }
 }
 
@@ -119,8 +128,9 @@ void LayOut(const fs::path& root, const std::vector<std::pair<std::string, std::
 // The memory cgroup limit is found as the system's tools find the program's group: its line in /proc/self/cgroup,
 // the mount of its hierarchy in /proc/self/mountinfo; of the group and those above it up to the mount, the one
 // whose limit leaves the least room (v2 memory.max, v1 memory.limit_in_bytes and memory.memsw.limit_in_bytes), less
-// what that group holds (its usage less the file cache it can give back). Laid out in a folder, by hand: v1 and v2,
-// nested groups, no limit, and groups that cannot be found.
+// what that group holds (its usage less the file cache it can give back, active and inactive; tmpfs, shared and
+// kernel memory stay held). Laid out in a folder, by hand: v1 and v2, nested groups, file cache in a group and in one
+// above it, no limit, and groups that cannot be found.
 TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
   constexpr Int64 M = Int64(1) << 20, G = Int64(1) << 30;
   const std::string none = "9223372036854771712\n";  // v1's "unlimited"
@@ -134,16 +144,16 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
     std::vector<std::pair<std::string, std::string>> files;
     Int64 limit, used;  // expected; limit 0: none
     std::string file;   // the file that sets it, under the root
-    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit
+    Int64 defaultLimit; // with 16 GiB of memory and no address-space limit: (limit - used - 24 MiB) * 64 / 65
   };
   const Case cases[] = {
-      {"v2: the group's limit, less the file cache that it can give back",
+      {"v2: the group's limit, less the file cache that it can give back, active and inactive",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
         {v2 + "app/memory.max", "268435456\n"},
         {v2 + "app/memory.current", "104857600\n"},
         {v2 + "app/memory.stat", "anon 52428800\nfile 52428800\ninactive_file 31457280\nactive_file 20971520\n"}},
-       256 * M, 70 * M, v2 + "app/memory.max", 85 * M},  // (256 - (100 - 30) - 16) / 2
+       256 * M, 50 * M, v2 + "app/memory.max", 179 * M},  // 100 - 30 - 20 held
       {"v2: the parent leaves less room than the group",
        {{"proc/self/cgroup", "0::/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -151,7 +161,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "ci/memory.current", "943718400\n"},
         {v2 + "ci/job/memory.max", "max\n"},
         {v2 + "ci/job/memory.current", "10485760\n"}},
-       1 * G, 900 * M, v2 + "ci/memory.max", 54 * M},  // (1024 - 900 - 16) / 2
+       1 * G, 900 * M, v2 + "ci/memory.max", 98 * M},
       {"v2: the group leaves less room than its parent",
        {{"proc/self/cgroup", "0::/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -160,7 +170,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "ci/job/memory.max", "268435456\n"},
         {v2 + "ci/job/memory.current", "209715200\n"},
         {v2 + "ci/job/memory.stat", "inactive_file 52428800\n"}},
-       256 * M, 150 * M, v2 + "ci/job/memory.max", 45 * M},  // (256 - 150 - 16) / 2
+       256 * M, 150 * M, v2 + "ci/job/memory.max", 80 * M},
       {"v2: no limit anywhere",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + v2Mount},
@@ -179,7 +189,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "process_api/abc/memory.memsw.limit_in_bytes", none},
         {v1 + "process_api/abc/memory.memsw.usage_in_bytes", "52428800\n"},
         {v1 + "process_api/abc/memory.stat", "cache 20971520\nrss 31457280\ntotal_inactive_file 10485760\n"}},
-       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 100 * M},  // (256 - 40 - 16) / 2
+       256 * M, 40 * M, v1 + "process_api/abc/memory.limit_in_bytes", 189 * M},
       {"v1: memory and swap leave less room than memory",
        {{"proc/self/cgroup", "4:memory:/build\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -187,7 +197,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "build/memory.usage_in_bytes", "104857600\n"},
         {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
         {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"}},
-       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 12 * M},  // (640 - 600 - 16) / 2
+       640 * M, 600 * M, v1 + "build/memory.memsw.limit_in_bytes", 15 * M},
       {"v1: unlimited everywhere",
        {{"proc/self/cgroup", "4:memory:/build\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -195,13 +205,60 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "build/memory.limit_in_bytes", none},
         {v1 + "build/memory.usage_in_bytes", "104857600\n"}},
        0, 0, "", 8 * G},
+      {"v1: a group of 64 MiB whose file cache, most of it active, fills it: the cache is given back",
+       {{"proc/self/cgroup", "4:memory:/box\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "box/memory.limit_in_bytes", "67108864\n"},
+        {v1 + "box/memory.usage_in_bytes", "64450560\n"},
+        {v1 + "box/memory.memsw.limit_in_bytes", none},
+        {v1 + "box/memory.memsw.usage_in_bytes", "64450560\n"},
+        {v1 + "box/memory.stat", "cache 62914560\nrss 1048576\nshmem 0\ninactive_file 2097152\n"
+                                 "active_file 60817408\ntotal_cache 62914560\ntotal_rss 1048576\ntotal_shmem 0\n"
+                                 "total_inactive_file 2097152\ntotal_active_file 60817408\n"}},
+       64 * M, 1500 * 1024, v1 + "box/memory.limit_in_bytes", 37 * M},  // 62940 - 2048 - 59392 KiB held
+      {"v1: tmpfs and shared memory, counted as cache, stay held",
+       {{"proc/self/cgroup", "4:memory:/box\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "box/memory.limit_in_bytes", "268435456\n"},
+        {v1 + "box/memory.usage_in_bytes", "209715200\n"},
+        {v1 + "box/memory.stat", "total_cache 157286400\ntotal_rss 52428800\ntotal_shmem 83886080\n"
+                                 "total_inactive_anon 94371840\ntotal_active_anon 41943040\n"
+                                 "total_inactive_file 31457280\ntotal_active_file 41943040\n"}},
+       256 * M, 130 * M, v1 + "box/memory.limit_in_bytes", 100 * M},  // 200 - 30 - 40
+      {"v1: the group above holds file cache that it gives back, so the group's own limit is the tighter",
+       {{"proc/self/cgroup", "4:memory:/ci/job\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "ci/memory.limit_in_bytes", "1073741824\n"},
+        {v1 + "ci/memory.usage_in_bytes", "1048576000\n"},
+        {v1 + "ci/memory.stat", "total_rss 524288000\ntotal_inactive_file 104857600\ntotal_active_file 419430400\n"},
+        {v1 + "ci/job/memory.limit_in_bytes", "536870912\n"},
+        {v1 + "ci/job/memory.usage_in_bytes", "10485760\n"}},
+       512 * M, 10 * M, v1 + "ci/job/memory.limit_in_bytes", 470 * M},  // above: 1024 - (1000 - 500) leaves more
+      {"v1: memory and swap, less the file cache",
+       {{"proc/self/cgroup", "4:memory:/build\n"},
+        {"proc/self/mountinfo", rootMount + v1Mounts},
+        {v1 + "build/memory.limit_in_bytes", "536870912\n"},
+        {v1 + "build/memory.usage_in_bytes", "419430400\n"},
+        {v1 + "build/memory.memsw.limit_in_bytes", "671088640\n"},
+        {v1 + "build/memory.memsw.usage_in_bytes", "629145600\n"},
+        {v1 + "build/memory.stat", "total_inactive_file 104857600\ntotal_active_file 209715200\n"}},
+       640 * M, 300 * M, v1 + "build/memory.memsw.limit_in_bytes", 311 * M},  // 600 - 300; memory alone leaves 412
+      {"v2: the file cache is given back; anonymous, shared and kernel memory stay held",
+       {{"proc/self/cgroup", "0::/app\n"},
+        {"proc/self/mountinfo", rootMount + v2Mount},
+        {v2 + "app/memory.max", "268435456\n"},
+        {v2 + "app/memory.current", "209715200\n"},
+        {v2 + "app/memory.stat", "anon 52428800\nfile 146800640\nkernel 10485760\nshmem 41943040\n"
+                                 "active_anon 52428800\ninactive_anon 41943040\n"
+                                 "inactive_file 41943040\nactive_file 62914560\n"}},
+       256 * M, 100 * M, v2 + "app/memory.max", 129 * M},  // 200 - 40 - 60
       {"v1 in a container: the mount's root is the group",
        {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
         {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup "
                                             "rw,memory\n"},
         {v1 + "memory.limit_in_bytes", "134217728\n"},
         {v1 + "memory.usage_in_bytes", "33554432\n"}},
-       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 40 * M},  // (128 - 32 - 16) / 2
+       128 * M, 32 * M, v1 + "memory.limit_in_bytes", 70 * M},
       {"v1 and v2 together: the tighter",
        {{"proc/self/cgroup", "4:memory:/a\n0::/b\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts + "42 32 0:39 / /sys/fs/cgroup/unified rw - cgroup2 cgroup2 rw\n"},
@@ -209,13 +266,13 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "a/memory.usage_in_bytes", "0\n"},
         {"sys/fs/cgroup/unified/b/memory.max", "314572800\n"},
         {"sys/fs/cgroup/unified/b/memory.current", "0\n"}},
-       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 142 * M},  // (300 - 16) / 2
+       300 * M, 0, "sys/fs/cgroup/unified/b/memory.max", 271 * M},
       {"a mount point with a space in it",
        {{"proc/self/cgroup", "0::/app\n"},
         {"proc/self/mountinfo", rootMount + "42 32 0:39 / /sys/fs/cgroup\\040x rw - cgroup2 cgroup2 rw\n"},
         {"sys/fs/cgroup x/app/memory.max", "67108864\n"},
         {"sys/fs/cgroup x/app/memory.current", "0\n"}},
-       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 24 * M},  // (64 - 16) / 2
+       64 * M, 0, "sys/fs/cgroup x/app/memory.max", 39 * M},
       {"not found: no mount of the memory controller's hierarchy",
        {{"proc/self/cgroup", "4:memory:/a\n"},
         {"proc/self/mountinfo", rootMount + "33 32 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"},
@@ -646,6 +703,16 @@ class OwnMemoryCgroup {
   void Join() const {
     if (!WriteInto(folder_ + "/cgroup.procs", std::to_string(getpid()))) _exit(125);
   }
+  // A count of its memory.stat; 0 when it is not there.
+  Int64 Stat(const std::string& key) const {
+    std::istringstream in(ReadText(folder_ + "/memory.stat"));
+    std::string name;
+    Int64 count = 0;
+    while (in >> name >> count)
+      if (name == key) return count;
+    return 0;
+  }
+  bool V2() const { return v2_; }
   // How many programs in it the system has ended for want of memory.
   long OomKills() const {
     std::istringstream in(ReadText(folder_ + (v2_ ? "/memory.events" : "/memory.oom_control")));
@@ -712,11 +779,38 @@ void WriteMeshScene(const fs::path& scene, const fs::path& obj, int n) {
                                 obj.filename().string() + R"(", "scale": [0.3, 0.3, 0.3]}]}]})");
 }
 
-// In a memory cgroup (a container's limit) the default memory limit is half of what the group's limit leaves past
-// what it holds and 16 MiB, so that the run's budget runs out before the group's memory does: a run that would
-// hold far more than the group allows ends by itself and in order (status 0 or 1, one line, nothing left), never
-// ended by the system; a --memory-limit above that room is cut to it with one line; a group that leaves too little
-// room is refused before the scene is read; and the help names the default that holds in the group.
+// Fills the group with file cache that it can give back: a process in it writes a file of that many bytes, makes
+// it sure on disk and reads it twice, so that the cache is active. False when that could not be done.
+bool FillWithFileCache(const OwnMemoryCgroup& group, const fs::path& file, Int64 bytes) {
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    group.Join();
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) _exit(1);
+    std::vector<char> block(1 << 20, 'x');
+    for (Int64 done = 0; done < bytes; done += static_cast<Int64>(block.size()))
+      if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) _exit(1);
+    if (fsync(fd) != 0) _exit(1);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (lseek(fd, 0, SEEK_SET) != 0) _exit(1);
+      while (read(fd, block.data(), block.size()) > 0) {
+      }
+    }
+    _exit(close(fd) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a memory cgroup (a container's limit) the default memory limit is what the group's limit leaves past what it
+// holds, less a margin for what the run takes beyond its budget (24 MiB and a 64th of the budget), so that the
+// run's budget runs out before the group's memory does: a run that would hold far more than the group allows ends
+// by itself and in order (status 0 or 1, one line, nothing left), never ended by the system; a run that fits in
+// that room runs whole, a scene of a large OBJ file too; file cache that the group holds (an earlier program's
+// files) is room, as the group gives it back; a --memory-limit above that room is cut to it with one line; a group
+// that leaves too little room is refused before the scene is read; and the help names the default that holds in
+// the group.
 TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
   if (!kMemoryFiguresHold)
     GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
@@ -728,27 +822,43 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
   }
   TempDir dir("memory_cgroup");
   const fs::path matrix = dir.path / "matrix.json", mesh = dir.path / "mesh.json", missing = dir.path / "missing.json";
+  const fs::path room = dir.path / "room.json", model = dir.path / "model.json";
   // About 1 GB without limits; the mesh, a file of 100 MB, about 560 MB.
   WriteText(matrix, MatrixGenerators(10, 200, 40, 100));
   WriteMeshScene(mesh, dir.path / "mesh.obj", 1250);
-  enum class Expect { InOrder, Cut, Refused };
+  WriteText(room, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "box-room.json"));
+  // A file of 23 MB, which runs whole with a budget of 165 MiB and not with 145 MiB: more than half of what a group
+  // of 256 MiB leaves, less than what the margin leaves.
+  WriteMeshScene(model, dir.path / "model.obj", 620);
+  enum class Expect { InOrder, Whole, Cut, Refused };
   struct Case {
     const fs::path& scene;
     Int64 groupLimit;
     Expect expect;
     std::vector<std::string> more = {};
+    Int64 cache = 0;  // file cache that the group holds before the run
   };
   const Case cases[] = {{matrix, 256 * M, Expect::InOrder},
                         {mesh, 256 * M, Expect::InOrder},
+                        {model, 256 * M, Expect::Whole},
+                        {room, 64 * M, Expect::Whole, {}, 56 * M},
+                        {room, 64 * M, Expect::Whole, {"--memory-limit", "8M"}, 56 * M},
+                        {matrix, 64 * M, Expect::InOrder, {}, 56 * M},
                         {matrix, 256 * M, Expect::Cut, {"--memory-limit", "8G"}},
                         {missing, 16 * M, Expect::Refused}};
-  // Half of what a group of 256 MiB leaves past 16 MiB when it holds nothing yet.
-  constexpr Int64 kMost = 120 * M;
+  // What a group of 256 MiB leaves past the margin when it holds nothing yet: (256 - 24) * 64 / 65.
+  constexpr Int64 kMost = 228 * M;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene.filename().string() + " in a memory cgroup of " + std::to_string(c.groupLimit >> 20) +
-                 " MiB" + (c.more.empty() ? "" : " with " + c.more[0] + " " + c.more[1]));
+                 " MiB" + (c.more.empty() ? "" : " with " + c.more[0] + " " + c.more[1]) +
+                 (c.cache != 0 ? " holding " + std::to_string(c.cache >> 20) + " MiB of file cache" : ""));
     const OwnMemoryCgroup group(c.groupLimit);
     ASSERT_TRUE(group.Made()) << group.Why();
+    if (c.cache != 0) {
+      ASSERT_TRUE(FillWithFileCache(group, dir.path / "cache", c.cache));
+      // The group holds the cache, most of it active: more than the group could give a run if it were not room.
+      EXPECT_GT(group.Stat(group.V2() ? "active_file" : "total_active_file"), c.cache / 2);
+    }
     const fs::path out = dir.path / "out";
     std::vector<std::string> args = {"run",        c.scene.string(), "--out", out.string(),
                                      "--json", (out / "o.json").string()};
@@ -757,6 +867,7 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
       alarm(120);  // a guard against a run that hangs
       group.Join();
     });
+    fs::remove(dir.path / "cache");
     EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
     if (c.expect == Expect::Refused) {
       EXPECT_EQ(run.status, 1) << run.err;
@@ -770,6 +881,14 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
       continue;
     }
     ExpectEndedInOrder(run, out);
+    if (c.expect == Expect::Whole) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err.find("memory limit"), std::string::npos) << run.err;
+      EXPECT_TRUE(Frames(out / "o.json") == FramesWithoutLimits(dir.path, c.scene))
+          << "the paths differ from those of a run without limits";
+      fs::remove_all(out);
+      continue;
+    }
     const Int64 named = NamedLimit(run.err);
     EXPECT_GT(named, 0) << "no memory limit was reached:\n" << run.err;
     EXPECT_LE(named, kMost) << run.err;
@@ -782,16 +901,16 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
     }
     fs::remove_all(out);
   }
-  // The help names the default that holds in the group.
+  // The help names the default that holds in the group: three quarters of the limit less 32 MiB or more.
   const OwnMemoryCgroup group(256 * M);
   ASSERT_TRUE(group.Made()) << group.Why();
   const HostRun help = RunHostChild({"run", "--help"}, dir.path, [&] { group.Join(); });
   ASSERT_EQ(help.status, 0) << help.err;
-  const size_t at = help.out.find(" 16M, here ");
+  const size_t at = help.out.find(" 24M, here ");
   ASSERT_NE(at, std::string::npos) << help.out;
   Int64 shown = 0;
   ASSERT_TRUE(ParseByteSize(help.out.substr(at + 11, help.out.find(' ', at + 11) - at - 11), shown)) << help.out;
-  EXPECT_GT(shown, 0) << help.out;
+  EXPECT_GE(shown, (256 - 32) * M / 4 * 3) << help.out;
   EXPECT_LE(shown, kMost) << help.out;
 }
 
