@@ -434,6 +434,8 @@ Int64 NamedLimit(const std::string& err) {
   Int64 count = 0;
   std::string unit;
   in >> count >> unit;
+  // The unit may end a clause ("37 MiB, and ...").
+  if (!unit.empty() && unit.back() == ',') unit.pop_back();
   return unit == "GiB" ? count << 30 : unit == "MiB" ? count << 20 : count;
 }
 
@@ -975,7 +977,7 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
   const std::string end = ", and the limit leaves no room for it\n";
   EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << run.err;
   EXPECT_GT(NamedLimit(line), 0) << run.err;
-  EXPECT_LE(NamedLimit(line), 24 * M) << run.err;  // half of what 64 MiB leaves past 16 MiB
+  EXPECT_LE(NamedLimit(line), CgroupMemoryLimit(64 * M, 0)) << run.err;  // the default in an empty group
   EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find("was reached; allocations past it failed"), std::string::npos) << run.err;
   // The file being written is absent, and so is the JSON; nothing hidden is left.
