@@ -340,7 +340,8 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& line, std::
        "the most memory the run may hold, in bytes with an optional K, M or G (powers of 1024); default: half the "
        "physical memory, under ulimit -v at most half of what it leaves past the program and 16M, and in a memory "
        "cgroup at most 64/65 of what its limit leaves past what the group holds and 24M, here " +
-           FormatByteSize(defaultLimit) + " (about " + gib + ")");
+           FormatByteSize(defaultLimit) + " (about " + gib + "); in a memory cgroup, files written into memory "
+           "(tmpfs, ramfs) count against what the group leaves, not against this limit");
   for (CLI::App* command : {start, describe, run}) command->footer("");
 
   // Every value must say something: an empty one is refused as a fault, not taken as "the default".

@@ -3,12 +3,19 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "file_kind.h"
@@ -43,6 +50,81 @@ bool ReadLink(int folder, const char* name, std::string& target) {
   if (size < 0 || static_cast<size_t>(size) >= sizeof buffer) return false;
   target.assign(buffer, static_cast<size_t>(size));
   return true;
+}
+
+// The devices of the kernel's own file systems that are mounted (/proc, /sys, /dev and the like), from the mount
+// table: they hold a process's open files, devices and the kernel's state, never a resource of a module. /dev
+// (devtmpfs) is known only there, as it reports itself as a tmpfs.
+std::set<dev_t> KernelFileSystems() {
+  static const std::set<std::string> kKernel = {
+      "proc",     "sysfs",     "devtmpfs", "devpts",   "cgroup",   "cgroup2",     "debugfs",
+      "tracefs",  "securityfs", "bpf",     "pstore",   "mqueue",   "configfs",    "fusectl",
+      "efivarfs", "binfmt_misc", "selinuxfs", "nsfs",  "autofs",   "rpc_pipefs"};
+  std::set<dev_t> devices;
+  std::ifstream table("/proc/self/mountinfo");
+  // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS"
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, field;
+    fields >> id >> parent >> device;
+    while (fields >> field && field != "-") {
+    }
+    unsigned major = 0, minor = 0;
+    if (fields >> field && kKernel.count(field) != 0 && std::sscanf(device.c_str(), "%u:%u", &major, &minor) == 2)
+      devices.insert(makedev(major, minor));
+  }
+  return devices;
+}
+
+// Whether the file open at fd, of that device, lies on one of the kernel's own file systems: by the mount table, or,
+// where it cannot be read, by what the file system calls itself.
+bool OnKernelFileSystem(int fd, dev_t device, const std::set<dev_t>& kernel) {
+  if (kernel.count(device) != 0) return true;
+  struct statfs fs {};
+  if (fstatfs(fd, &fs) != 0) return false;
+  switch (fs.f_type) {
+    case PROC_SUPER_MAGIC: case SYSFS_MAGIC: case DEVPTS_SUPER_MAGIC: case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC: case DEBUGFS_MAGIC: case TRACEFS_MAGIC: case SECURITYFS_MAGIC: case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC: case NSFS_MAGIC: case BINFMTFS_MAGIC: case SELINUX_MAGIC: case EFIVARFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the link at the name in the folder leads to, as the system follows it; false when it leads nowhere, onto
+// the kernel's own file systems, or through a link of /proc that leads to what a process has open
+// (/proc/self/fd/2, /dev/stderr, /proc/self/cwd): that is no file of a folder but whatever the run itself has open.
+// Where the system cannot tell such links apart (before Linux 5.6), a link that leads to the file that one of the
+// run's standard streams goes into is taken for one.
+bool FollowLink(int folder, const char* name, const std::set<dev_t>& kernel, struct stat& st) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_MAGICLINKS;
+  const OwnedFd to(static_cast<int>(syscall(SYS_openat2, folder, name, &how, sizeof how)));
+  if (to.fd >= 0) return fstat(to.fd, &st) == 0 && !OnKernelFileSystem(to.fd, st.st_dev, kernel);
+  if (errno != ENOSYS || fstatat(folder, name, &st, 0) != 0 || kernel.count(st.st_dev) != 0) return false;
+  for (int stream = 0; stream <= 2; ++stream) {
+    struct stat open {};
+    if (fstat(stream, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return false;
+  }
+  return true;
+}
+
+// The folder open at fd and every folder that holds it, up to the root, by device and inode.
+std::set<std::pair<dev_t, ino_t>> FolderAndAbove(int fd) {
+  std::set<std::pair<dev_t, ino_t>> above;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return above;
+  OwnedFd up(-1);
+  for (int at = fd; above.insert({st.st_dev, st.st_ino}).second;) {
+    const int next = openat(at, "..", kFolderFlags);
+    if (next < 0) break;
+    up.Take(next);
+    at = next;
+    if (fstat(at, &st) != 0) break;
+  }
+  return above;
 }
 }  // namespace
 
@@ -91,6 +173,10 @@ bool InputFiles::List(int top, const std::string* what) {
   std::deque<size_t> inside, linked;  // to list: the folders that lie in the top, and those that links lead to
   std::map<std::pair<dev_t, ino_t>, bool> queued;  // and whether queued as lying in the top
   std::set<std::pair<dev_t, ino_t>> listed;
+  // Not listed: the kernel's own file systems, and a folder that holds the top (a link to "/" or ".."), through
+  // which every file would be one of the top's.
+  const std::set<dev_t> kernel = KernelFileSystems();
+  const std::set<std::pair<dev_t, ino_t>> above = FolderAndAbove(top);
   struct stat st {};
   if (fstat(top, &st) != 0) return true;
   nodes.push_back({0, "", {st.st_dev, st.st_ino}});
@@ -120,7 +206,9 @@ bool InputFiles::List(int top, const std::string* what) {
     if (path.size() >= PATH_MAX) return false;
     OwnedFd fd(openat(top, path.c_str(), kListFlags));
     // A folder that cannot be listed is left to where its files lie.
-    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !listed.insert({st.st_dev, st.st_ino}).second) continue;
+    if (fd.fd < 0 || fstat(fd.fd, &st) != 0 || !listed.insert({st.st_dev, st.st_ino}).second ||
+        OnKernelFileSystem(fd.fd, st.st_dev, kernel))
+      continue;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd.fd), closedir);
     if (!dir) continue;
     fd.fd = -1;  // the listing owns it
@@ -133,8 +221,9 @@ bool InputFiles::List(int top, const std::string* what) {
       const bool link = S_ISLNK(entry.st_mode);
       if (link) {
         Add(entry, what);
-        if (fstatat(dirfd(dir.get()), e->d_name, &entry, 0) != 0) continue;
+        if (!FollowLink(dirfd(dir.get()), e->d_name, kernel, entry)) continue;
       }
+      if (kernel.count(entry.st_dev) != 0) continue;  // a mount of one of the kernel's file systems
       if (!S_ISDIR(entry.st_mode)) {
         Add(entry, what);
         continue;
@@ -142,7 +231,7 @@ bool InputFiles::List(int top, const std::string* what) {
       // A folder: queued once, or once more when found lying in the top after a link led to it.
       const std::pair<dev_t, ino_t> key{entry.st_dev, entry.st_ino};
       const bool inTop = lying && !link;
-      if (listed.count(key) != 0) continue;
+      if (listed.count(key) != 0 || above.count(key) != 0) continue;
       const auto [at, added] = queued.emplace(key, inTop);
       if (!added && (at->second || !inTop)) continue;
       at->second = inTop;

@@ -13,8 +13,8 @@
 #include "output_folder.h"
 
 // The most entries of a folder that the run reads from (the module's resource folder), with those of the folders
-// that links in it lead to, that are listed and known by device and inode: a link in it to "/" or to a large tree
-// costs a bounded listing.
+// that links in it lead to, that are listed and known by device and inode: a link in it to a large tree costs a
+// bounded listing.
 constexpr size_t kMostFolderEntries = 4096;
 
 // The files a run reads, by device and inode, so that no destination can be one of them: a destination is
@@ -34,9 +34,11 @@ class InputFiles {
   // no folder. It is listed breadth first, links followed, each folder once by device and inode, the folders that
   // lie in it before those that links lead to, and every entry is known by device and inode (and what a link
   // leads to), at most kMostFolderEntries of them; so other names of its files (hard links, links to its folders,
-  // mounts of them) are found. Beside that, a destination lies in it when the folder that holds the destination,
-  // walked up by "..", comes to it: what the listing missed (a folder that may be searched but not listed, the
-  // entries past the bound) hides nothing that lies in it.
+  // mounts of them) are found. Not listed: the kernel's own file systems (/proc, /sys, /dev), what a link of /proc
+  // leads to (a process's open files: /dev/fd, /dev/stderr), and a folder that holds the folder itself ("/", ".."),
+  // which would make every file one of its files. Beside that, a destination lies in it when the folder that holds
+  // the destination, walked up by "..", comes to it: what the listing missed (a folder that may be searched but not
+  // listed, the entries past the bound) hides nothing that lies in it.
   void AddFolder(const std::string& path, const std::string& what);
   // The line to say when the folder's listing stopped at its bound (without the program's name and the line's
   // end); empty when the folder was listed whole.

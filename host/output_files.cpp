@@ -105,9 +105,12 @@ void NewRandomTag(std::string& temp) { PutRandomTag(&temp[temp.size() - 5 - 16])
 
 bool gUnnamedFiles = true;
 
-// Whether files in folders that lie in memory charge the memory budget; what the files hold of it (those being
-// written and those put in place), and what those put in place hold.
-bool gChargeFilesInMemory = false;
+// Whether files in folders that lie in memory charge the memory budget, and against what: the room that the memory
+// cgroup leaves the run (0: they are not charged), the run's own limit for its work, what the group held of files
+// in memory when the charging began (the most that files replaced by the run can give back) and what those gave
+// back. What the files hold of the budget (those being written and those put in place), and what those put in place
+// hold.
+long long gRoom = 0, gWorkLimit = 0, gHeldInMemory = 0, gGivenBack = 0;
 long long gFilesCharge = 0, gPlacedCharge = 0;
 // The most that the run's work (the budget less the files) has held at once: the files never take that room, so
 // that a frame like the ones before finds the memory it needs, and a write is what fails.
@@ -117,6 +120,13 @@ long long gWorkPeak = 0;
 void NoteWorkPeak() {
   gWorkPeak = std::max<long long>(gWorkPeak, GetMemoryPeak() - gFilesCharge);
   ResetMemoryPeak();
+}
+
+// Sets the budget's limit for what the files hold, with more bytes about to be charged: the run's own limit for
+// its work beside the files, within the room (with what replaced files gave back).
+void FollowTheFiles(long long more = 0) {
+  const long long room = gRoom + gGivenBack;
+  SetMemoryLimit(gWorkLimit > 0 ? std::min(gWorkLimit + gFilesCharge + more, room) : room);
 }
 
 // The name of the folder's file system when it keeps its files in memory (the pages of a file there are the
@@ -154,14 +164,24 @@ OutputFile::Naming HowToName(int fd, int dir) {
 
 void AllowUnnamedFiles(bool allow) { gUnnamedFiles = allow; }
 
-void ChargeFilesInMemory(bool charge) {
-  gChargeFilesInMemory = charge;
+void ChargeFilesInMemory(long long room, long long heldInMemory) {
+  const bool charging = gRoom > 0;
   gWorkPeak = 0;
   ResetMemoryPeak();
-  if (charge) return;
+  gGivenBack = 0;
+  if (room > 0) {
+    if (!charging) gWorkLimit = GetMemoryLimit();
+    gRoom = room;
+    gHeldInMemory = heldInMemory;
+    FollowTheFiles();
+    return;
+  }
   ReturnMemory(gPlacedCharge);
   gFilesCharge -= gPlacedCharge;
   gPlacedCharge = 0;
+  if (charging) SetMemoryLimit(gWorkLimit);
+  gRoom = 0;
+  gHeldInMemory = 0;
 }
 
 RunSignals::RunSignals() {
@@ -205,11 +225,13 @@ bool OutputFile::Create(const Folder& folder, const std::string& name, std::stri
   // earlier file.
   name_ = name;
   dir_ = folder.Fd();
-  if (const char* memory = gChargeFilesInMemory ? InMemory(dir_) : nullptr) {
+  if (const char* memory = gRoom > 0 ? InMemory(dir_) : nullptr) {
     inMemory_ = true;
+    // In whole MiB: what replaced files gave back is counted to the byte.
+    const long long room = gRoom + gGivenBack, mib = 1 << 20;
     refused_ = "cannot write " + PathForMessage(path_) + ": it lies in memory (" + memory +
-               "), which counts against the run's memory limit of " + SizeText(GetMemoryLimit()) +
-               ", and the limit leaves no room for it";
+               "), which counts against the room of " + SizeText(room >= mib ? room / mib * mib : room) +
+               " that the memory cgroup leaves the run, and that room has no space left for it";
   }
   // Where no file without a name can be made (EOPNOTSUPP; EISDIR: a system that knows no O_TMPFILE) or named, or
   // the folder is gone, a named temporary is made instead, and a failure is that one's.
@@ -259,8 +281,13 @@ bool OutputFile::Write(const char* data, size_t size, std::string& error) {
   if (inMemory_) {
     const long long more = static_cast<long long>(InPages(size_ + size) - InPages(size_));
     NoteWorkPeak();
-    const Int64 limit = GetMemoryLimit();
-    if (more > 0 && ((limit > 0 && more > limit - gWorkPeak - gFilesCharge) || !ChargeMemory(more))) {
+    bool charged = more <= 0;
+    if (!charged && more <= gRoom + gGivenBack - gWorkPeak - gFilesCharge) {
+      FollowTheFiles(more);
+      charged = ChargeMemory(more);
+      if (!charged) FollowTheFiles();
+    }
+    if (!charged) {
       error.swap(refused_);  // the budget may be spent: the message was made beforehand
       errno = ENOMEM;
       return false;
@@ -311,6 +338,7 @@ bool OutputFile::CommitUnnamed(std::string& error) {
     return false;
   }
   SignalBlock block;
+  long long replaced = 0;
   int why = LinkAt(name_);
   // An earlier file (or a link) has the name: the file takes its temporary name, listed for a signal handler
   // meanwhile, and is renamed onto the name, which replaces what was there.
@@ -325,6 +353,7 @@ bool OutputFile::CommitUnnamed(std::string& error) {
     }
     why = LinkAt(temp_);
     if (why == 0) {
+      replaced = Replaced();
       if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) why = errno;
       break;
     }
@@ -342,13 +371,25 @@ bool OutputFile::CommitUnnamed(std::string& error) {
   slot_ = -1;
   close(fd_);  // what it could report, the close of the second descriptor did
   fd_ = -1;
-  Placed();
+  Placed(replaced);
   return true;
 }
 
-void OutputFile::Placed() {
+long long OutputFile::Replaced() const {
+  struct stat st {};
+  if (!inMemory_ || fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_nlink != 1)
+    return 0;
+  return static_cast<long long>(st.st_blocks) * 512;
+}
+
+void OutputFile::Placed(long long replaced) {
   gPlacedCharge += charged_;
   charged_ = 0;
+  if (replaced <= 0) return;
+  // The group held the file replaced when the run began, as far as it held files in memory then.
+  gGivenBack += std::min(replaced, gHeldInMemory - gGivenBack);
+  FollowTheFiles();
 }
 
 bool OutputFile::Commit(std::string& error) {
@@ -361,6 +402,7 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   SignalBlock block;
+  const long long replaced = Replaced();
   if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     error = "cannot write " + PathForMessage(path_) + ": " + Reason(errno);
     Abandon();
@@ -368,7 +410,7 @@ bool OutputFile::Commit(std::string& error) {
   }
   Unregister(slot_);
   slot_ = -1;
-  Placed();
+  Placed(replaced);
   return true;
 }
 
@@ -387,6 +429,7 @@ void OutputFile::Abandon() {
     ReturnMemory(charged_);
     gFilesCharge -= charged_;
     charged_ = 0;
+    FollowTheFiles();
   }
 }
 

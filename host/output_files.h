@@ -35,10 +35,12 @@ class RunSignals {
 // written through). Without Commit the file goes away again. Every failure answers false with a message that names
 // the file and the reason (and errno set to it). The folder must outlive the file.
 // In a run that a memory cgroup limits, a file whose folder lies on a file system that keeps its files in memory
-// (tmpfs, ramfs) charges the run's memory budget as it is written, in whole pages, as the group counts it: a write
-// fails, naming the folder's file system and the limit, where the budget has no room for it beside the most that
-// the run's work has held at once (so that the work of the next frame is not what runs out). A file that goes away
-// returns its charge; one put in place keeps it until the run ends.
+// (tmpfs, ramfs) charges the run's memory budget as it is written, in whole pages, as the group counts it, against
+// the room that the group leaves the run (not the run's own limit, which is for its work): a write fails, naming
+// the folder's file system and the room, where the room has no space for it beside the most that the run's work has
+// held at once (so that the work of the next frame is not what runs out). A file that goes away returns its charge;
+// one put in place keeps it until the run ends, and an earlier file that it replaces, when that was its only name,
+// gives its pages back to the room.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -60,8 +62,12 @@ class OutputFile {
 
  private:
   bool CommitUnnamed(std::string& error);
-  // The file is in place: what it charged stays charged until the run ends.
-  void Placed();
+  // The file is in place: what it charged stays charged until the run ends; replaced: the bytes in memory of the
+  // file that it replaced, given back.
+  void Placed(long long replaced = 0);
+  // The bytes in memory of the file at the final name, which go with it when it is replaced: those of a regular
+  // file with no other name in a folder in memory; else 0.
+  long long Replaced() const;
   // Links the file without a name at the name in the folder; answers 0 or the reason.
   int LinkAt(const std::string& name) const;
   std::string path_, name_, temp_;  // path_: the final name's path, for messages
@@ -76,9 +82,12 @@ class OutputFile {
 };
 
 // Whether files written into folders that lie in memory charge the run's memory budget (OutputFile): on in a run
-// that a memory cgroup limits, whose group counts those files as the run's memory. Turned off, the budget gets back
-// what the files put in place charged.
-void ChargeFilesInMemory(bool charge);
+// that a memory cgroup limits (room > 0), whose group counts those files as the run's memory. room: what the group
+// leaves the run; heldInMemory: what the group holds of files in memory as the run begins, the most that files that
+// the run replaces can give back. The budget's limit when the charging begins stays the limit of the run's own work;
+// while it lasts, the budget's limit follows the files. Turned off (room 0), the budget gets back what the files put
+// in place charged, and its limit is the run's again.
+void ChargeFilesInMemory(long long room, long long heldInMemory = 0);
 
 // Whether files are made without a name where the file system can (the default). Tests turn it off to take the way
 // of the file systems that cannot.

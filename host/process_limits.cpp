@@ -238,13 +238,14 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
   CgroupLimit tightest;
   Int64 room = INT64_MAX;
   // A limit and what the group holds against it, less the file cache that it can give back.
-  auto consider = [&](const std::string& folder, const char* limitFile, const char* usageFile, Int64 cache) {
+  auto consider = [&](const std::string& folder, const char* limitFile, const char* usageFile, Int64 cache,
+                      Int64 inMemory) {
     const Int64 limit = ReadBytes(folder + "/" + limitFile);
     if (limit < 0) return;
     const Int64 used = std::max<Int64>(std::max<Int64>(ReadBytes(folder + "/" + usageFile), 0) - cache, 0);
     if (limit - used >= room) return;
     room = limit - used;
-    tightest = {limit, used, folder + "/" + limitFile};
+    tightest = {limit, used, std::clamp<Int64>(inMemory, 0, used), folder + "/" + limitFile};
   };
   for (const MemoryCgroup& group : FindMemoryCgroups(root)) {
     // The group and every group above it up to the mount.
@@ -254,11 +255,13 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
       const std::string stat = folder + "/memory.stat";
       if (group.v2) {
         consider(folder, "memory.max", "memory.current",
-                 StatEntry(stat, "active_file") + StatEntry(stat, "inactive_file"));
+                 StatEntry(stat, "active_file") + StatEntry(stat, "inactive_file"),
+                 StatEntry(stat, "shmem") + StatEntry(stat, "unevictable"));
       } else {
         const Int64 cache = StatEntry(stat, "total_active_file") + StatEntry(stat, "total_inactive_file");
-        consider(folder, "memory.limit_in_bytes", "memory.usage_in_bytes", cache);
-        consider(folder, "memory.memsw.limit_in_bytes", "memory.memsw.usage_in_bytes", cache);
+        const Int64 inMemory = StatEntry(stat, "total_shmem") + StatEntry(stat, "total_unevictable");
+        consider(folder, "memory.limit_in_bytes", "memory.usage_in_bytes", cache, inMemory);
+        consider(folder, "memory.memsw.limit_in_bytes", "memory.memsw.usage_in_bytes", cache, inMemory);
       }
       if (folder.size() <= group.top.size()) break;
       const size_t slash = folder.rfind('/');

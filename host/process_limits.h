@@ -66,9 +66,10 @@ std::vector<MemoryCgroup> FindMemoryCgroups(const std::string& root = "/");
 // anonymous memory, tmpfs and shared memory, and kernel memory stay held. "max", v1's largest page
 // count and files that cannot be read are no limit.
 struct CgroupLimit {
-  Int64 limit = 0;   // bytes; 0: no memory cgroup limits the program, or its group cannot be found
-  Int64 used = 0;    // what that group holds now
-  std::string file;  // the file that sets the limit
+  Int64 limit = 0;     // bytes; 0: no memory cgroup limits the program, or its group cannot be found
+  Int64 used = 0;      // what that group holds now
+  Int64 inMemory = 0;  // what it holds of files in memory: tmpfs and shared memory, and unevictable pages (ramfs)
+  std::string file;    // the file that sets the limit
 };
 CgroupLimit FindCgroupLimit(const std::string& root = "/");
 

@@ -194,8 +194,9 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const Int64 limitBefore = GetMemoryLimit();
   SetMemoryLimit(limit);
   ResetMemoryLimitReached();
-  // The group counts the files written into a file system that keeps them in memory (tmpfs) as the run's memory.
-  ChargeFilesInMemory(group.limit > 0);
+  // The group counts the files written into a file system that keeps them in memory (tmpfs) as its memory: they
+  // take from the room that it leaves the run, whatever the run's own limit.
+  ChargeFilesInMemory(group.limit > 0 ? byGroup : 0, group.inMemory);
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {
@@ -219,8 +220,8 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
         err << "the system refused memory (the run's memory limit of " << SizeText(limit) << " was not reached)\n";
     }
   }
+  ChargeFilesInMemory(0);
   SetMemoryLimit(limitBefore);
-  ChargeFilesInMemory(false);
   return status;
 }
 
@@ -233,6 +234,8 @@ std::string StandardOutputFault(int error) {
 int RunWithinLimit(const RunOptions& options, const std::string& modulePath, InputFiles& inputs, std::ostream& out,
                    std::ostream& err, Int64& frameAt, bool standardOutputClosed, std::string& limitNote) {
   const std::string me = "vantorel-host: ";
+  // The run's own limit: later the budget's limit follows what files in memory hold beside it.
+  const Int64 runLimit = GetMemoryLimit();
   ViewKind view = ViewKind::Perspective;
   if (!ParseView(options.view, view)) {
     err << limitNote << me << "--view " << EscapeControls(Excerpt(options.view))
@@ -387,7 +390,7 @@ int RunWithinLimit(const RunOptions& options, const std::string& modulePath, Inp
         err << "frame " << f << ": " << QuoteForMessage(g.name) << ": " << Describe(g.output) << "\n";
       takeConsole();
       if (!limitReported && MemoryLimitReached()) {
-        err << me << "frame " << f << ": the memory limit of " << SizeText(GetMemoryLimit())
+        err << me << "frame " << f << ": the memory limit of " << SizeText(runLimit)
             << " was reached; allocations past it failed, so outputs may be cut short\n";
         limitReported = true;
       }

@@ -172,7 +172,9 @@ TEST(CommandLineTest, HelpForTheProgramAndEachCommandNamesEveryOptionAndItsDefau
       "--view VIEW", "default: perspective", "--memory-limit SIZE",
       "default: half the physical memory, under ulimit -v at most half of what it leaves past the program and 16M, "
       "and in a memory cgroup at most 64/65 of what its limit leaves past what the group holds and 24M, here " +
-          (defaultHolds ? FormatByteSize(DefaultMemoryLimit()) + " (about " : std::string())};
+          (defaultHolds ? FormatByteSize(DefaultMemoryLimit()) + " (about " : std::string()),
+      "); in a memory cgroup, files written into memory (tmpfs, ramfs) count against what the group leaves, not "
+      "against this limit"};
   const Case cases[] = {
       {{"-h"}, program},
       {{"--help"}, program},

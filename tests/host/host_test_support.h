@@ -256,16 +256,16 @@ inline int ReceiveDescriptor(int socket) {
   return fd;
 }
 
-// A file system in memory (tmpfs, of the given mount options) of the test's own: mounted on the folder in a child's
-// own mount namespace, and held by the descriptor answered (its files reached through /proc/self/fd/N), which
-// keeps it until it is closed; -1 where the system does not let the tests mount.
-inline int OwnTmpfs(const std::filesystem::path& at, const char* options) {
+// A file system in memory (tmpfs, of the given mount options; or another type, ramfs) of the test's own: mounted
+// on the folder in a child's own mount namespace, and held by the descriptor answered (its files reached through
+// /proc/self/fd/N), which keeps it until it is closed; -1 where the system does not let the tests mount.
+inline int OwnTmpfs(const std::filesystem::path& at, const char* options, const char* type = "tmpfs") {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
   const pid_t child = fork();
   if (child == 0) {
     close(ends[0]);
-    if (!OwnMounts() || mount("none", at.c_str(), "tmpfs", 0, options) != 0) _exit(127);
+    if (!OwnMounts() || mount("none", at.c_str(), type, 0, options) != 0) _exit(127);
     const int fd = open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     _exit(fd >= 0 && SendDescriptor(ends[1], fd) ? 0 : 127);
   }

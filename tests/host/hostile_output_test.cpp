@@ -667,6 +667,46 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
        sceneOf(0, {"V"}), {"run", "DIR/s.json", "--out", "DIR/" + longPath, "--json", "DIR/r.json"},
        2, ": File name too long", {}},
   };
+  // A link in res/ to the kernel's own file systems (/proc, /dev) or to what the run has open (/dev/fd, /dev/stderr)
+  // makes no resource, nor does one to a folder that holds res/ (/, ".."): through them the run's own standard
+  // streams, and any file, would be resources. The run goes on as without the link.
+  for (const std::string target : {"/dev/fd", "/dev", "/proc/self", "/"}) {
+    auto linked = [target](const fs::path& d) {
+      fs::create_directory_symlink(target, d / "m" / "res" / "l");
+      WriteText(d / "e.log", "");
+      WriteText(d / "f.json", "");
+    };
+    cases.push_back({"standard error appended to a log, res/ holding a link to " + target,
+                     then(sceneOf(0, {"V"}), then(copyModule, linked)),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 0, "",
+                     {"e.log", "r.json"}, errInto("DIR/e.log"), nullptr, [](const fs::path& d, const HostRun&) {
+                       EXPECT_NE(ReadText(d / "e.log").find("\njson: "), std::string::npos) << ReadText(d / "e.log");
+                     }});
+    cases.push_back({"the JSON to standard output into a file, res/ holding a link to " + target,
+                     then(sceneOf(0, {"V"}), then(copyModule, linked)),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "-"}, 0, "", {"f.json"},
+                     [](const fs::path& d) { OutTo((d / "f.json").string()); }, nullptr,
+                     [](const fs::path& d, const HostRun&) {
+                       EXPECT_NO_THROW(nlohmann::json::parse(ReadText(d / "f.json")));
+                     }});
+  }
+  cases.push_back({"the JSON onto a file beside the module, res/ holding a link to the folder above",
+                   then(sceneOf(0, {"V"}), then(copyModule,
+                                                [](const fs::path& d) {
+                                                  fs::create_directory_symlink("..", d / "m" / "res" / "up");
+                                                  WriteText(d / "m" / "r.json", "old");
+                                                })),
+                   {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/r.json"}, 0, "",
+                   {"m/r.json"}});
+  // Resources stay what they are beside such links.
+  cases.push_back({"standard error appended to another name of an icon, res/ holding a link to /",
+                   then(sceneOf(0, {"V"}),
+                        then(copyModule, then(unreadIconOutside,
+                                              [](const fs::path& d) {
+                                                fs::create_directory_symlink("/", d / "m" / "res" / "root");
+                                              }))),
+                   {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"},
+                   2, "", {}, errInto("DIR/other.png"), nullptr, saysNothing});
   // Every signal that ends a program takes the run's temporary files with it.
   for (const auto& [signal, name] : std::vector<std::pair<int, std::string>>{
            {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}, {SIGXCPU, "SIGXCPU"}, {SIGALRM, "SIGALRM"},
@@ -797,7 +837,7 @@ TEST(HostileOutputTest, AResourceInAFolderThatCannotBeListedIsFound) {
   }
 }
 
-// A link in res/ to a large tree (the root of the file system) costs a bounded listing: the run lists at most
+// A link in res/ to a large tree (a shared folder of many icons) costs a bounded listing: the run lists at most
 // kMostFolderEntries entries of res/ and what its links lead to, so it opens at most as many folders of the tree,
 // each once however many links lead to it, as the system reports (inotify); it says so in one line and goes on.
 // The folders that lie in res/ are listed before those that links lead to, so another name of a file deep in res/

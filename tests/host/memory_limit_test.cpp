@@ -145,6 +145,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
     Int64 limit, used;  // expected; limit 0: none
     std::string file;   // the file that sets it, under the root
     Int64 defaultLimit; // with 16 GiB of memory and no address-space limit: (limit - used - 24 MiB) * 64 / 65
+    Int64 inMemory = 0; // what the group holds of files in memory: tmpfs, shared memory, unevictable (ramfs)
   };
   const Case cases[] = {
       {"v2: the group's limit, less the file cache that it can give back, active and inactive",
@@ -223,8 +224,9 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v1 + "box/memory.usage_in_bytes", "209715200\n"},
         {v1 + "box/memory.stat", "total_cache 157286400\ntotal_rss 52428800\ntotal_shmem 83886080\n"
                                  "total_inactive_anon 94371840\ntotal_active_anon 41943040\n"
-                                 "total_inactive_file 31457280\ntotal_active_file 41943040\n"}},
-       256 * M, 130 * M, v1 + "box/memory.limit_in_bytes", 100 * M},  // 200 - 30 - 40
+                                 "total_inactive_file 31457280\ntotal_active_file 41943040\n"
+                                 "shmem 1048576\ntotal_unevictable 4194304\n"}},
+       256 * M, 130 * M, v1 + "box/memory.limit_in_bytes", 100 * M, 84 * M},  // 200 - 30 - 40; 80 + 4 in memory
       {"v1: the group above holds file cache that it gives back, so the group's own limit is the tighter",
        {{"proc/self/cgroup", "4:memory:/ci/job\n"},
         {"proc/self/mountinfo", rootMount + v1Mounts},
@@ -250,8 +252,8 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
         {v2 + "app/memory.current", "209715200\n"},
         {v2 + "app/memory.stat", "anon 52428800\nfile 146800640\nkernel 10485760\nshmem 41943040\n"
                                  "active_anon 52428800\ninactive_anon 41943040\n"
-                                 "inactive_file 41943040\nactive_file 62914560\n"}},
-       256 * M, 100 * M, v2 + "app/memory.max", 129 * M},  // 200 - 40 - 60
+                                 "inactive_file 41943040\nactive_file 62914560\nunevictable 2097152\n"}},
+       256 * M, 100 * M, v2 + "app/memory.max", 129 * M, 42 * M},  // 200 - 40 - 60; 40 + 2 in memory
       {"v1 in a container: the mount's root is the group",
        {{"proc/self/cgroup", "4:memory:/docker/abc\n"},
         {"proc/self/mountinfo", rootMount + "36 32 0:33 /docker/abc /sys/fs/cgroup/memory ro,nosuid - cgroup cgroup "
@@ -304,6 +306,7 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
     const CgroupLimit found = FindCgroupLimit(root.path.string());
     EXPECT_EQ(found.limit, c.limit);
     EXPECT_EQ(found.used, c.used);
+    EXPECT_EQ(found.inMemory, c.inMemory);
     EXPECT_EQ(found.file, c.file.empty() ? std::string() : (root.path / c.file).string());
     EXPECT_EQ(DefaultMemoryLimitFor(16 * G, 0, 0, found.limit, found.used), c.defaultLimit);
   }
@@ -466,6 +469,7 @@ std::string ManyGenerators(int count) {
 }
 
 void WriteMeshScene(const fs::path& scene, const fs::path& obj, int n);
+std::string MatrixGenerators(int generators, int grid, int count, int segments);
 
 // Runs the host on the scene under an address-space limit of kib KiB, writing the JSON and the pictures into out.
 // softOnly: only the soft limit is set (ulimit -Sv), the hard one stays unlimited.
@@ -500,6 +504,8 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
   const fs::path missing = dir.path / "missing.json";  // a scene that is not there: read, it fails with status 2
   const fs::path mesh = dir.path / "mesh.json";  // an OBJ file of 10 MB: memory runs out while it is read
   WriteMeshScene(mesh, dir.path / "mesh.obj", 400);
+  const fs::path heavy = dir.path / "heavy.json";  // Matrix emitters: memory runs out in the frame
+  WriteText(heavy, MatrixGenerators(3, 100, 40, 50));
   WriteText(sphere, ReadText(fs::path(VANTOREL_SOURCE_DIR) / "examples" / "sphere-in-cube.json"));
   WriteText(endless, EndlessPath());
   WriteText(many, ManyGenerators(40));
@@ -514,7 +520,7 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
     if (!LoaderRefused(run)) break;
   }
   ASSERT_LT(least, 400000u) << "the program did not load under any limit";
-  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom, OutOfMemoryReading };
+  enum class Expect { Whole, CutByBudget, InOrder, RefusedOrRoom, OutOfMemoryReading, OutOfMemoryInAFrame };
   struct Case {
     const fs::path& scene;
     rlim_t kib;  // the address-space limit
@@ -532,7 +538,9 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
                              {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}},
                              {endless, 100000, Expect::CutByBudget, {}, true},
                              {endless, 100000, Expect::CutByBudget, {"--memory-limit", "8G"}, true},
-                             {mesh, 100000, Expect::OutOfMemoryReading, {"--memory-limit", "8G"}}};
+                             {mesh, 100000, Expect::OutOfMemoryReading, {"--memory-limit", "8G"}},
+                             {heavy, 160000, Expect::OutOfMemoryInAFrame, {"--memory-limit", "8G"}},
+                             {heavy, 220000, Expect::OutOfMemoryInAFrame, {"--memory-limit", "8G"}}};
   // Every 500 KiB from the least limit to 40 MB past it, where libraries once met refused allocations that they
   // did not survive (Embree releasing a failed build; the main thread's stack failing to grow).
   for (rlim_t kib = least; kib <= least + 40000; kib += 500) {
@@ -588,15 +596,15 @@ TEST(MemoryLimitTest, AnAddressSpaceLimitLeavesTheRunInOrder) {
         continue;
       }
       ExpectEndedInOrder(run, out);
-      if (c.expect == Expect::OutOfMemoryReading) {
-        // The line that says why the limit is not the one asked for comes first, whenever the run ends.
+      if (c.expect == Expect::OutOfMemoryReading || c.expect == Expect::OutOfMemoryInAFrame) {
+        // The line that says why the limit is not the one asked for comes first, once, whenever the run ends.
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_EQ(run.err.rfind("vantorel-host: --memory-limit 8 GiB is more than the address-space limit (ulimit -v) "
-                                "of " + std::to_string(c.kib) + " KiB leaves; the run holds at most ",
-                                0),
-                  0u)
-            << run.err;
-        EXPECT_NE(run.err.find("\nvantorel-host: out of memory: the run reached its memory limit of "),
+        const std::string cut = "vantorel-host: --memory-limit 8 GiB is more than the address-space limit "
+                                "(ulimit -v) of " + std::to_string(c.kib) + " KiB leaves; the run holds at most ";
+        EXPECT_EQ(run.err.rfind(cut, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find(cut, 1), std::string::npos) << "said twice:\n" << run.err;
+        EXPECT_NE(run.err.find(c.expect == Expect::OutOfMemoryReading ? "\nvantorel-host: out of memory: "
+                                                                       : "\nvantorel-host: frame 0: out of memory: "),
                   std::string::npos)
             << run.err;
       } else if (c.expect == Expect::Whole) {
@@ -917,10 +925,13 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
 }
 
 // Files on a file system that keeps them in memory (tmpfs) are memory of the group that wrote them, so in a memory
-// cgroup what a run writes there counts against its memory limit: a run whose outputs (here 60 frames of OBJ files,
-// pictures and JSON, about 90 MB) would take a group of 64 MiB past its limit ends by itself with status 1 and one
-// line that names the file and the limit, where the system would end it; the file being written and the JSON are
-// absent, no temporary is left, and the files of the frames before stay, each whole.
+// cgroup what a run writes there counts against the room that the group leaves it: a run whose outputs (here 60
+// frames of OBJ files, pictures and JSON, about 90 MB) would take a group of 64 MiB past its limit ends by itself
+// with status 1 and one line that names the file and the room, where the system would end it; the file being
+// written and the JSON are absent, no temporary is left, and the files of the frames before stay, each whole. The
+// same run finishes whole where the group has room for it: with a smaller --memory-limit of the run's own, which is
+// for its work and not for the files, and run again over the files of a first run, which give back their memory as
+// they are replaced.
 TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
   if (!kMemoryFiguresHold)
     GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
@@ -940,69 +951,86 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
    "Count": 20, "RandomAngle": 0.0}, "children": [{"name": "R", "type": "cube", "size": [800, 800, 800]},
                                                   {"name": "B", "type": "sphere", "radius": 150, "segments": 24}]}]})");
   fs::create_directories(mem);
-  const OwnMemoryCgroup group(64 * M);
-  ASSERT_TRUE(group.Made()) << group.Why();
-  // The tmpfs is the run's own, mounted in its mount namespace; the test sees it through a descriptor of it.
-  int ends[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-  int held = -1;
-  const HostRun run = RunHostChild(
-      {"run", scene.string(), "--out", (mem / "out").string(), "--json", (mem / "o.json").string()}, dir.path,
-      [&] {
-        alarm(120);
-        if (!OwnMounts() || mount("none", mem.c_str(), "tmpfs", 0, "size=256m") != 0) _exit(127);
-        const int fd = open(mem.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || !SendDescriptor(ends[1], fd)) _exit(127);
-        group.Join();
-      },
-      [&](pid_t) {
-        close(ends[1]);
-        held = ReceiveDescriptor(ends[0]);
-      });
-  close(ends[0]);
-  ASSERT_GE(held, 0) << "the run's tmpfs could not be mounted: " << run.err;
-  const fs::path in = "/proc/self/fd/" + std::to_string(held);
-  struct Held {
-    int fd;
-    ~Held() { close(fd); }
-  } holding{held};
-  EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
-  ASSERT_EQ(run.status, 1) << run.err;
-  // One line says why, the last, naming the file and the limit; none says that memory ran out otherwise.
-  const size_t last = run.err.rfind('\n', run.err.size() - 2) + 1;
-  const std::string line = run.err.substr(last), start = "vantorel-host: cannot write " + mem.string() + "/";
-  const std::string why = ": it lies in memory (tmpfs), which counts against the run's memory limit of ";
-  ASSERT_EQ(line.rfind(start, 0), 0u) << run.err;
-  ASSERT_NE(line.find(why), std::string::npos) << run.err;
-  const std::string end = ", and the limit leaves no room for it\n";
-  EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << run.err;
-  EXPECT_GT(NamedLimit(line), 0) << run.err;
-  EXPECT_LE(NamedLimit(line), CgroupMemoryLimit(64 * M, 0)) << run.err;  // the default in an empty group
-  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
-  EXPECT_EQ(run.err.find("was reached; allocations past it failed"), std::string::npos) << run.err;
-  // The file being written is absent, and so is the JSON; nothing hidden is left.
-  const std::string failed = line.substr(start.size(), line.find(why) - start.size());
-  EXPECT_FALSE(fs::exists(in / failed)) << failed;
-  EXPECT_EQ(Entries(in), std::vector<std::string>{"out"});
-  // Every file written is whole: as a run without limits on disk writes it, for the frames written.
-  auto frameOf = [](const std::string& name) { return std::stoi(name.substr(name.find("frame") + 5, 4)); };
-  const std::vector<std::string> written = Entries(in / "out");
-  ASSERT_FALSE(written.empty()) << "no frame was written:\n" << run.err;
-  int lastFrame = 0;
-  for (const std::string& name : written) lastFrame = std::max(lastFrame, frameOf(name));
+  // What a run without limits writes on disk.
   const fs::path free = dir.path / "free";
-  const HostRun plain = RunHostChild({"run", scene.string(), "--out", free.string(), "--frames",
-                                      "0:" + std::to_string(lastFrame)},
-                                     dir.path);
+  const HostRun plain = RunHostChild({"run", scene.string(), "--out", free.string()}, dir.path);
   ASSERT_EQ(plain.status, 0) << plain.err;
-  for (const std::string& name : written) {
-    EXPECT_NE(name[0], '.') << name;
-    EXPECT_TRUE(ReadText(in / "out" / name) == ReadText(free / name)) << name << " is not whole";
-  }
-  // The frames before the last one written are there whole: each with its OBJ file and its pictures.
-  for (const std::string& name : Entries(free)) {
-    const bool before = frameOf(name) < lastFrame;
-    EXPECT_TRUE(!before || std::find(written.begin(), written.end(), name) != written.end()) << name << " is missing";
+  struct Case {
+    const char* what;
+    Int64 groupLimit;
+    std::vector<std::string> more;  // further options
+    int runs;                       // into the same folders
+    bool whole;                     // or ended by itself
+  };
+  const Case cases[] = {{"a group of 1 GiB, --memory-limit 64M", 1024 * M, {"--memory-limit", "64M"}, 1, true},
+                        {"a group of 160 MiB, run twice", 160 * M, {}, 2, true},
+                        {"a group of 64 MiB", 64 * M, {}, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OwnMemoryCgroup group(c.groupLimit);
+    ASSERT_TRUE(group.Made()) << group.Why();
+    // The tmpfs is the test's own, held by a descriptor; the runs write into it from there.
+    const int held = OwnTmpfs(mem, "size=256m");
+    ASSERT_GE(held, 0);
+    struct Held {
+      int fd;
+      ~Held() { close(fd); }
+    } holding{held};
+    const fs::path in = "/proc/self/fd/" + std::to_string(held);
+    std::vector<std::string> args = {"run", scene.string(), "--out", "out", "--json", "o.json"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    HostRun run;
+    for (int i = 0; i < c.runs; ++i) {
+      run = RunHostChild(args, dir.path, [&] {
+        alarm(120);
+        if (fchdir(held) != 0) _exit(127);
+        group.Join();
+      });
+      EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
+      if (c.whole) {
+        // Every file there, as a run without limits writes it.
+        ASSERT_EQ(run.status, 0) << "run " << i + 1 << ": " << run.err;
+        EXPECT_EQ(Entries(in), (std::vector<std::string>{"o.json", "out"}));
+        EXPECT_EQ(Entries(in / "out"), Entries(free));
+        for (const std::string& name : Entries(free))
+          EXPECT_TRUE(ReadText(in / "out" / name) == ReadText(free / name)) << name << " is not whole";
+      }
+    }
+    if (c.whole) continue;
+    ASSERT_EQ(run.status, 1) << run.err;
+    // One line says why, the last, naming the file and the room; none says that memory ran out otherwise.
+    const size_t last = run.err.rfind('\n', run.err.size() - 2) + 1;
+    const std::string line = run.err.substr(last), start = "vantorel-host: cannot write ";
+    const std::string why = ": it lies in memory (tmpfs), which counts against the room of ";
+    ASSERT_EQ(line.rfind(start, 0), 0u) << run.err;
+    ASSERT_NE(line.find(why), std::string::npos) << run.err;
+    const std::string end = " that the memory cgroup leaves the run, and that room has no space left for it\n";
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), end.size())), end) << run.err;
+    const Int64 room = NamedLimit("memory limit of " + line.substr(line.find(why) + why.size()));
+    EXPECT_GT(room, 0) << run.err;
+    EXPECT_LE(room, CgroupMemoryLimit(c.groupLimit, 0)) << run.err;  // the room of an empty group
+    EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("was reached; allocations past it failed"), std::string::npos) << run.err;
+    // The file being written is absent, and so is the JSON; nothing hidden is left.
+    const std::string failed = line.substr(start.size(), line.find(why) - start.size());
+    EXPECT_FALSE(fs::exists(in / failed)) << failed;
+    EXPECT_EQ(Entries(in), std::vector<std::string>{"out"});
+    // Every file written is whole, and the frames before the last one written are there whole: each with its OBJ
+    // file and its pictures.
+    auto frameOf = [](const std::string& name) { return std::stoi(name.substr(name.find("frame") + 5, 4)); };
+    const std::vector<std::string> written = Entries(in / "out");
+    ASSERT_FALSE(written.empty()) << "no frame was written:\n" << run.err;
+    int lastFrame = 0;
+    for (const std::string& name : written) lastFrame = std::max(lastFrame, frameOf(name));
+    for (const std::string& name : written) {
+      EXPECT_NE(name[0], '.') << name;
+      EXPECT_TRUE(ReadText(in / "out" / name) == ReadText(free / name)) << name << " is not whole";
+    }
+    for (const std::string& name : Entries(free)) {
+      const bool before = frameOf(name) < lastFrame;
+      EXPECT_TRUE(!before || std::find(written.begin(), written.end(), name) != written.end())
+          << name << " is missing";
+    }
   }
 }
 

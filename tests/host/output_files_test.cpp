@@ -7,6 +7,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "c4d_general.h"
@@ -148,29 +149,45 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
   }
 }
 
-// In a run that a memory cgroup limits, a file in a folder that lies in memory (tmpfs) charges the run's memory
-// budget as it is written, in whole pages: a write that the budget has no room for, beside the most that the run's
-// work has held, fails with a message that names the file, its file system and the limit, and the file is never
-// put in place; a file that goes away gives its charge back, one put in place keeps it until the charging ends with
-// the run. Without the charging, or on disk, the budget is not touched.
+// In a run that a memory cgroup limits, a file in a folder that lies in memory (tmpfs, ramfs) charges the run's
+// memory budget as it is written, in whole pages, against the room that the group leaves the run, not the run's own
+// limit, which stays the limit of its work: a write that the room has no space for, beside the most that the run's
+// work has held, fails with a message that names the file, its file system and the room, and the file is never put
+// in place; a file that goes away gives its charge back, one put in place keeps it until the charging ends with the
+// run; an earlier file that one replaces gives its pages back to the room, when it had no other name and as far as
+// the group held files in memory. Without the charging, or on disk, the budget is not touched.
 TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
   TempDir dir("output_in_memory");
   fs::create_directories(dir.path / "mem");
+  fs::create_directories(dir.path / "ram");
   fs::create_directories(dir.path / "disk");
   const int held = OwnTmpfs(dir.path / "mem", "size=4m");
   if (held < 0) GTEST_SKIP() << "the system does not let the tests mount";
-  const fs::path mem = "/proc/self/fd/" + std::to_string(held);
+  const int heldRam = OwnTmpfs(dir.path / "ram", "", "ramfs");
+  ASSERT_GE(heldRam, 0);
+  const fs::path mem = "/proc/self/fd/" + std::to_string(held), ram = "/proc/self/fd/" + std::to_string(heldRam);
   struct statfs tmp {};
   const bool diskInMemory = statfs(dir.path.c_str(), &tmp) != 0 || tmp.f_type == TMPFS_MAGIC || tmp.f_type == RAMFS_MAGIC;
   const Int64 page = sysconf(_SC_PAGESIZE), limitBefore = GetMemoryLimit();
-  const std::string small(2 * page + 1, 's'), large(64 * page, 'l');
+  const std::string small(2 * page + 1, 's'), large(64 * page, 'l'), old(8 * page, 'o');
   struct Case {
     const char* name;
     fs::path folder;
     bool charge;
-    Int64 smallCharge;  // what a file of two pages and a byte charges
+    Int64 smallCharge;      // what a file of two pages and a byte charges
+    const char* fs = "tmpfs";
+    Int64 workPages = 0;    // the run's own limit, in pages past what is held before; 0: the room
+    Int64 heldPages = 8;    // what the group holds of files in memory as the run begins
+    bool oldElsewhere = false;  // the earlier file that the run replaces has a second name
   };
   std::vector<Case> cases = {{"tmpfs, in a memory cgroup", mem, true, 3 * page},
+                             {"ramfs, in a memory cgroup", ram, true, 3 * page, "ramfs"},
+                             {"tmpfs, in a memory cgroup, with a smaller limit of the run's own", mem, true, 3 * page,
+                              "tmpfs", 13},
+                             {"tmpfs, in a memory cgroup that held no files in memory", mem, true, 3 * page, "tmpfs",
+                              0, 0},
+                             {"tmpfs, in a memory cgroup, the earlier file with a second name", mem, true, 3 * page,
+                              "tmpfs", 0, 8, true},
                              {"tmpfs, outside a memory cgroup", mem, false, 0}};
   if (!diskInMemory) cases.push_back({"on disk, in a memory cgroup", dir.path / "disk", true, 0});
   for (const Way& way : kWays) {
@@ -178,11 +195,15 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       SCOPED_TRACE(std::string(way.name) + ", " + c.name);
       const MadeThe made(way);
       const Folder folder = Held(c.folder);
+      // A file of an earlier run, which the group held as the run began.
+      WriteText(c.folder / "old.bin", old);
+      if (c.oldElsewhere) fs::create_hard_link(c.folder / "old.bin", c.folder / "old2.bin");
       const Int64 before = GetMemoryInUse();
-      ChargeFilesInMemory(c.charge);
       // Room for the small file and twenty pages more: the streamed file fails part way.
-      const Int64 limit = before + 3 * page + 20 * page;
-      SetMemoryLimit(limit);
+      const Int64 room = before + 3 * page + 20 * page;
+      const Int64 work = c.workPages > 0 ? before + c.workPages * page : room;
+      SetMemoryLimit(work);
+      ChargeFilesInMemory(c.charge ? room : 0, c.heldPages * page);
       std::string error;
       ASSERT_TRUE(WriteWholeFile(folder, "small.txt", small, error)) << error;
       EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
@@ -196,9 +217,9 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       // A file larger than the room left, written whole and streamed.
       const bool fits = c.smallCharge == 0;
       auto refused = [&](const std::string& name) {
-        return fits ? "" : "cannot write " + PathForMessage(folder.PathOf(name)) +
-                               ": it lies in memory (tmpfs), which counts against the run's memory limit of " +
-                               SizeText(limit) + ", and the limit leaves no room for it";
+        return fits ? "" : "cannot write " + PathForMessage(folder.PathOf(name)) + ": it lies in memory (" + c.fs +
+                               "), which counts against the room of " + SizeText(room >= (1 << 20) ? room >> 20 << 20 : room) +
+                               " that the memory cgroup leaves the run, and that room has no space left for it";
       };
       error.clear();
       EXPECT_EQ(WriteWholeFile(folder, "large.txt", large, error), fits);
@@ -208,28 +229,44 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       EXPECT_EQ(WriteStreamedFile(folder, "large.txt", [&](std::ostream& out) { out << large; }, error), fits);
       EXPECT_EQ(error, refused("large.txt"));
       // The room that the work has needed stays the work's: a file that fits beside what it holds now, but not
-      // beside the most that it held, is refused.
+      // beside the most that it held, is refused. The work keeps to its own limit, whatever the files hold.
       ASSERT_TRUE(ChargeMemory(12 * page));
       ReturnMemory(12 * page);
+      if (c.workPages > 0) {
+        EXPECT_FALSE(ChargeMemory((c.workPages + 1) * page));
+      }
       error.clear();
       EXPECT_EQ(WriteWholeFile(folder, "middle.txt", std::string(10 * page, 'm'), error), fits);
       EXPECT_EQ(error, refused("middle.txt"));
-      EXPECT_EQ(Entries(c.folder), fits ? (std::vector<std::string>{"large.txt", "middle.txt", "small.txt"})
-                                        : (std::vector<std::string>{"small.txt"}))
-          << "a temporary was left, or a file cut short was put in place";
+      fs::remove(c.folder / "middle.txt");
+      // A file that replaces the earlier one, of its only name, gives back its eight pages: the middle file fits.
+      ASSERT_TRUE(WriteWholeFile(folder, "old.bin", "new", error)) << error;
+      const bool givesBack = c.heldPages >= 8 && !c.oldElsewhere;
+      error.clear();
+      EXPECT_EQ(WriteWholeFile(folder, "middle.txt", std::string(10 * page, 'm'), error), fits || givesBack);
+      EXPECT_EQ(error, givesBack ? "" : refused("middle.txt"));
+      std::vector<std::string> left = {"old.bin", "small.txt"};
+      if (fits || givesBack) left.push_back("middle.txt");
+      if (fits) left.push_back("large.txt");
+      if (c.oldElsewhere) left.push_back("old2.bin");
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(Entries(c.folder), left) << "a temporary was left, or a file cut short was put in place";
       EXPECT_EQ(ReadText(c.folder / "small.txt"), small);
       if (fits) {
         EXPECT_EQ(ReadText(c.folder / "large.txt"), large);
       }
-      EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
-      // The charging ends with the run, and the files put in place are no longer the run's.
-      ChargeFilesInMemory(false);
+      // The charging ends with the run, and the files put in place are no longer the run's; the run's limit is
+      // the budget's again.
+      ChargeFilesInMemory(0);
       EXPECT_EQ(GetMemoryInUse(), before);
+      EXPECT_EQ(GetMemoryLimit(), work);
       SetMemoryLimit(limitBefore);
-      for (const char* name : {"small.txt", "large.txt", "middle.txt"}) fs::remove(c.folder / name);
+      for (const char* name : {"small.txt", "large.txt", "middle.txt", "old.bin", "old2.bin"})
+        fs::remove(c.folder / name);
     }
   }
   close(held);
+  close(heldRam);
 }
 
 // Either way a file gets the mode that a file created at its name gets: what the umask leaves of 0666.
