@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -95,15 +96,16 @@ bool OnKernelFileSystem(int fd, dev_t device, const std::set<dev_t>& kernel) {
 // What the link at the name in the folder leads to, as the system follows it; false when it leads nowhere, onto
 // the kernel's own file systems, or through a link of /proc that leads to what a process has open
 // (/proc/self/fd/2, /dev/stderr, /proc/self/cwd): that is no file of a folder but whatever the run itself has open.
-// Where the system cannot tell such links apart (before Linux 5.6), a link that leads to the file that one of the
-// run's standard streams goes into is taken for one.
+// Where the system cannot tell such links apart (before Linux 5.6, or where a container's filter refuses the call
+// that can), a link that leads to the file that one of the run's standard streams goes into is taken for one.
 bool FollowLink(int folder, const char* name, const std::set<dev_t>& kernel, struct stat& st) {
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_NO_MAGICLINKS;
   const OwnedFd to(static_cast<int>(syscall(SYS_openat2, folder, name, &how, sizeof how)));
   if (to.fd >= 0) return fstat(to.fd, &st) == 0 && !OnKernelFileSystem(to.fd, st.st_dev, kernel);
-  if (errno != ENOSYS || fstatat(folder, name, &st, 0) != 0 || kernel.count(st.st_dev) != 0) return false;
+  if ((errno != ENOSYS && errno != EPERM) || fstatat(folder, name, &st, 0) != 0 || kernel.count(st.st_dev) != 0)
+    return false;
   for (int stream = 0; stream <= 2; ++stream) {
     struct stat open {};
     if (fstat(stream, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return false;

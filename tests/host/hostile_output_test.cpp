@@ -670,9 +670,9 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
   // A link in res/ to the kernel's own file systems (/proc, /dev) or to what the run has open (/dev/fd, /dev/stderr)
   // makes no resource, nor does one to a folder that holds res/ (/, ".."): through them the run's own standard
   // streams, and any file, would be resources. The run goes on as without the link.
-  for (const std::string target : {"/dev/fd", "/dev", "/proc/self", "/"}) {
+  for (const std::string target : {"/dev/fd", "/dev/stderr", "/dev", "/proc/self", "/"}) {
     auto linked = [target](const fs::path& d) {
-      fs::create_directory_symlink(target, d / "m" / "res" / "l");
+      fs::create_symlink(target, d / "m" / "res" / "l");
       WriteText(d / "e.log", "");
       WriteText(d / "f.json", "");
     };
@@ -698,6 +698,28 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                                                 })),
                    {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/r.json"}, 0, "",
                    {"m/r.json"}});
+  // Where the system cannot tell a link to a process's open files apart (no openat2), a link to the run's own
+  // standard error is still none, and a link to icons shared between installations still leads to resources.
+  if (kCanRefuseSystemCalls) {
+    auto withoutOpenat2 = [errInto](const std::string& path) {
+      return [path, errInto](const fs::path& d) {
+        errInto(path)(d);
+        RefuseSystemCall(__NR_openat2, 2, ~0u, ENOSYS);
+      };
+    };
+    cases.push_back({"standard error appended to a log, res/ holding a link to /dev/stderr, without openat2",
+                     then(sceneOf(0, {"V"}), then(copyModule,
+                                                  [](const fs::path& d) {
+                                                    fs::create_symlink("/dev/stderr", d / "m" / "res" / "l");
+                                                    WriteText(d / "e.log", "");
+                                                  })),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 0, "",
+                     {"e.log", "r.json"}, withoutOpenat2("DIR/e.log")});
+    cases.push_back({"standard error appended to an icon in res/Icons, a link to a folder outside, without openat2",
+                     then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 2, "", {},
+                     withoutOpenat2("DIR/shared/Icons/SelfReferenceDetected.png"), nullptr, saysNothing});
+  }
   // Resources stay what they are beside such links.
   cases.push_back({"standard error appended to another name of an icon, res/ holding a link to /",
                    then(sceneOf(0, {"V"}),
