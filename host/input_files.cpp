@@ -7,20 +7,18 @@
 #include <linux/openat2.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "file_kind.h"
 #include "message_text.h"
+#include "mount_table.h"
 
 namespace {
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -62,18 +60,8 @@ std::set<dev_t> KernelFileSystems() {
       "tracefs",  "securityfs", "bpf",     "pstore",   "mqueue",   "configfs",    "fusectl",
       "efivarfs", "binfmt_misc", "selinuxfs", "nsfs",  "autofs",   "rpc_pipefs"};
   std::set<dev_t> devices;
-  std::ifstream table("/proc/self/mountinfo");
-  // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS"
-  for (std::string line; std::getline(table, line);) {
-    std::istringstream fields(line);
-    std::string id, parent, device, field;
-    fields >> id >> parent >> device;
-    while (fields >> field && field != "-") {
-    }
-    unsigned major = 0, minor = 0;
-    if (fields >> field && kKernel.count(field) != 0 && std::sscanf(device.c_str(), "%u:%u", &major, &minor) == 2)
-      devices.insert(makedev(major, minor));
-  }
+  for (const MountEntry& mount : ReadMountTable())
+    if (kKernel.count(mount.type) != 0) devices.insert(mount.device);
   return devices;
 }
 

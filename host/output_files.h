@@ -64,7 +64,7 @@ class OutputFile {
   bool CommitUnnamed(std::string& error);
   // The file is in place: what it charged stays charged until the run ends; replaced: the bytes in memory of the
   // file that it replaced, given back.
-  void Placed(long long replaced = 0);
+  void Placed(long long replaced);
   // The bytes in memory of the file at the final name, which go with it when it is replaced: those of a regular
   // file with no other name in a folder in memory; else 0.
   long long Replaced() const;

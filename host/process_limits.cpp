@@ -15,6 +15,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "mount_table.h"
+
 namespace {
 constexpr Int64 kMiB = Int64(1) << 20;
 
@@ -151,21 +153,6 @@ std::vector<std::string> Words(const std::string& line, char separator = ' ') {
   return words;
 }
 
-// A path of /proc/self/mountinfo with its escapes (\040 for a space, ...) undone.
-std::string Unescape(const std::string& s) {
-  auto octal = [&](size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '7'; };
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 // The part of path below the folder prefix ("" for the folder itself); false when path is not in it.
 bool Below(const std::string& path, const std::string& prefix, std::string& rest) {
   if (prefix == "/") {
@@ -201,7 +188,7 @@ Int64 StatEntry(const std::string& statFile, const std::string& key) {
 
 std::vector<MemoryCgroup> FindMemoryCgroups(const std::string& root) {
   std::vector<MemoryCgroup> groups;
-  const std::vector<std::string> mounts = Lines(Under(root, "/proc/self/mountinfo"));
+  const std::vector<MountEntry> mounts = ReadMountTable(Under(root, "/proc/self/mountinfo"));
   for (const std::string& line : Lines(Under(root, "/proc/self/cgroup"))) {
     // "ID:CONTROLLERS:PATH"; the path may hold colons of its own.
     const size_t first = line.find(':'), second = first == std::string::npos ? first : line.find(':', first + 1);
@@ -211,21 +198,17 @@ std::vector<MemoryCgroup> FindMemoryCgroups(const std::string& root) {
     const bool v2 = line.compare(0, first, "0") == 0 && controllers.empty();
     if (!v2 && std::find(names.begin(), names.end(), "memory") == names.end()) continue;
     // The mount of that hierarchy whose root holds the group; of several, the last (a later mount covers an
-    // earlier one). "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPEROPTIONS"
+    // earlier one).
     MemoryCgroup found;
-    for (const std::string& mount : mounts) {
-      const std::vector<std::string> fields = Words(mount);
-      const auto dash = std::find(fields.begin(), fields.end(), "-");
-      if (fields.size() < 5 || fields.end() - dash < 4) continue;
-      const std::string type = dash[1];
-      const std::vector<std::string> options = Words(dash[3], ',');
-      const bool fits = v2 ? type == "cgroup2"
-                           : type == "cgroup" && std::find(options.begin(), options.end(), "memory") != options.end();
+    for (const MountEntry& mount : mounts) {
+      const std::vector<std::string>& options = mount.superOptions;
+      const bool fits = v2 ? mount.type == "cgroup2"
+                           : mount.type == "cgroup" &&
+                                 std::find(options.begin(), options.end(), "memory") != options.end();
       std::string rest;
-      if (!fits || !Below(path, Unescape(fields[3]), rest)) continue;
-      const std::string point = Unescape(fields[4]);
-      found.top = Under(root, point);
-      found.folder = Under(root, (point == "/" ? "" : point) + rest);
+      if (!fits || !Below(path, mount.root, rest)) continue;
+      found.top = Under(root, mount.point);
+      found.folder = Under(root, (mount.point == "/" ? "" : mount.point) + rest);
       if (found.folder.empty()) found.folder = "/";
       found.v2 = v2;
     }
