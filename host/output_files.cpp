@@ -111,6 +111,8 @@ bool gUnnamedFiles = true;
 // back. What the files hold of the budget (those being written and those put in place), and what those put in place
 // hold.
 long long gRoom = 0, gWorkLimit = 0, gHeldInMemory = 0, gGivenBack = 0;
+// What the group is charged now, as the system counts it; below 0 when that cannot be read.
+std::function<long long()> gCharged;
 long long gFilesCharge = 0, gPlacedCharge = 0;
 // The most that the run's work (the budget less the files) has held at once: the files never take that room, so
 // that a frame like the ones before finds the memory it needs, and a write is what fails.
@@ -164,8 +166,9 @@ OutputFile::Naming HowToName(int fd, int dir) {
 
 void AllowUnnamedFiles(bool allow) { gUnnamedFiles = allow; }
 
-void ChargeFilesInMemory(long long room, long long heldInMemory) {
+void ChargeFilesInMemory(long long room, long long heldInMemory, std::function<long long()> charged) {
   const bool charging = gRoom > 0;
+  gCharged = room > 0 ? std::move(charged) : nullptr;
   gWorkPeak = 0;
   ResetMemoryPeak();
   gGivenBack = 0;
@@ -338,7 +341,7 @@ bool OutputFile::CommitUnnamed(std::string& error) {
     return false;
   }
   SignalBlock block;
-  long long replaced = 0;
+  long long freed = 0;
   int why = LinkAt(name_);
   // An earlier file (or a link) has the name: the file takes its temporary name, listed for a signal handler
   // meanwhile, and is renamed onto the name, which replaces what was there.
@@ -353,8 +356,7 @@ bool OutputFile::CommitUnnamed(std::string& error) {
     }
     why = LinkAt(temp_);
     if (why == 0) {
-      replaced = Replaced();
-      if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) why = errno;
+      why = RenameOntoName(freed);
       break;
     }
     Unregister(slot_);  // the temporary name is another file's: not ours, left alone
@@ -371,7 +373,7 @@ bool OutputFile::CommitUnnamed(std::string& error) {
   slot_ = -1;
   close(fd_);  // what it could report, the close of the second descriptor did
   fd_ = -1;
-  Placed(replaced);
+  Placed(freed);
   return true;
 }
 
@@ -383,12 +385,25 @@ long long OutputFile::Replaced() const {
   return static_cast<long long>(st.st_blocks) * 512;
 }
 
-void OutputFile::Placed(long long replaced) {
+int OutputFile::RenameOntoName(long long& freed) {
+  freed = 0;
+  const long long replaced = Replaced();
+  const long long before = replaced > 0 && gCharged ? gCharged() : -1;
+  if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return errno;
+  // The system frees the earlier file's pages with its last name only when nothing holds it open, and they are the
+  // group's only when it wrote them: what comes back is what the group's count shows, never more than the file
+  // held, nor more in all than the group held of files in memory when the run began. What cannot be read gives
+  // nothing.
+  const long long after = before >= 0 ? gCharged() : -1;
+  if (after >= 0 && after < before) freed = std::min({before - after, replaced, gHeldInMemory - gGivenBack});
+  return 0;
+}
+
+void OutputFile::Placed(long long freed) {
   gPlacedCharge += charged_;
   charged_ = 0;
-  if (replaced <= 0) return;
-  // The group held the file replaced when the run began, as far as it held files in memory then.
-  gGivenBack += std::min(replaced, gHeldInMemory - gGivenBack);
+  if (freed <= 0) return;
+  gGivenBack += freed;
   FollowTheFiles();
 }
 
@@ -402,15 +417,15 @@ bool OutputFile::Commit(std::string& error) {
     return false;
   }
   SignalBlock block;
-  const long long replaced = Replaced();
-  if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
-    error = "cannot write " + PathForMessage(path_) + ": " + Reason(errno);
+  long long freed = 0;
+  if (const int why = RenameOntoName(freed); why != 0) {
+    error = "cannot write " + PathForMessage(path_) + ": " + Reason(why);
     Abandon();
     return false;
   }
   Unregister(slot_);
   slot_ = -1;
-  Placed(replaced);
+  Placed(freed);
   return true;
 }
 

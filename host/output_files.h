@@ -40,7 +40,8 @@ class RunSignals {
 // the folder's file system and the room, where the room has no space for it beside the most that the run's work has
 // held at once (so that the work of the next frame is not what runs out). A file that goes away returns its charge;
 // one put in place keeps it until the run ends, and an earlier file that it replaces, when that was its only name,
-// gives its pages back to the room.
+// gives back to the room what the group's count shows the replace freed, at most the pages the earlier file held
+// (nothing while another process holds it open, or where another group wrote it).
 class OutputFile {
  public:
   OutputFile() = default;
@@ -62,11 +63,14 @@ class OutputFile {
 
  private:
   bool CommitUnnamed(std::string& error);
-  // The file is in place: what it charged stays charged until the run ends; replaced: the bytes in memory of the
-  // file that it replaced, given back.
-  void Placed(long long replaced);
-  // The bytes in memory of the file at the final name, which go with it when it is replaced: those of a regular
-  // file with no other name in a folder in memory; else 0.
+  // Renames the temporary name onto the final name; answers 0 or the reason. freed: what an earlier file there gave
+  // back, as the group's count shows it.
+  int RenameOntoName(long long& freed);
+  // The file is in place: what it charged stays charged until the run ends; freed: what the earlier file that it
+  // replaced gave back.
+  void Placed(long long freed);
+  // The bytes in memory of the file at the final name, the most that can go with it when it is replaced: those of
+  // a regular file with no other name in a folder in memory; else 0.
   long long Replaced() const;
   // Links the file without a name at the name in the folder; answers 0 or the reason.
   int LinkAt(const std::string& name) const;
@@ -84,10 +88,12 @@ class OutputFile {
 // Whether files written into folders that lie in memory charge the run's memory budget (OutputFile): on in a run
 // that a memory cgroup limits (room > 0), whose group counts those files as the run's memory. room: what the group
 // leaves the run; heldInMemory: what the group holds of files in memory as the run begins, the most that files that
-// the run replaces can give back. The budget's limit when the charging begins stays the limit of the run's own work;
-// while it lasts, the budget's limit follows the files. Turned off (room 0), the budget gets back what the files put
-// in place charged, and its limit is the run's again.
-void ChargeFilesInMemory(long long room, long long heldInMemory = 0);
+// the run replaces can give back in all; charged: what the group is charged now, in bytes (below 0 when that cannot
+// be read), read before and after an earlier file is replaced, so that only what the system freed in the group comes
+// back (without it nothing does). It must not allocate. The budget's limit when the charging begins stays the limit
+// of the run's own work; while it lasts, the budget's limit follows the files. Turned off (room 0), the budget gets
+// back what the files put in place charged, and its limit is the run's again.
+void ChargeFilesInMemory(long long room, long long heldInMemory = 0, std::function<long long()> charged = nullptr);
 
 // Whether files are made without a name where the file system can (the default). Tests turn it off to take the way
 // of the file systems that cannot.

@@ -1,6 +1,7 @@
 #include "process_limits.h"
 
 #include <alloca.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -228,7 +229,7 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
     const Int64 used = std::max<Int64>(std::max<Int64>(ReadBytes(folder + "/" + usageFile), 0) - cache, 0);
     if (limit - used >= room) return;
     room = limit - used;
-    tightest = {limit, used, std::clamp<Int64>(inMemory, 0, used), folder + "/" + limitFile};
+    tightest = {limit, used, std::clamp<Int64>(inMemory, 0, used), folder + "/" + limitFile, folder + "/" + usageFile};
   };
   for (const MemoryCgroup& group : FindMemoryCgroups(root)) {
     // The group and every group above it up to the mount.
@@ -252,6 +253,22 @@ CgroupLimit FindCgroupLimit(const std::string& root) {
     }
   }
   return tightest;
+}
+
+Int64 CgroupCharged(const CgroupLimit& group) {
+  if (group.usage.empty()) return -1;
+  const int fd = open(group.usage.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[32];
+  const ssize_t size = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (size <= 0) return -1;
+  text[size] = '\0';
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || (*end != '\n' && *end != '\0') || value >= (1ull << 62)) return -1;
+  return static_cast<Int64>(value);
 }
 
 namespace {

@@ -70,8 +70,13 @@ struct CgroupLimit {
   Int64 used = 0;      // what that group holds now
   Int64 inMemory = 0;  // what it holds of files in memory: tmpfs and shared memory, and unevictable pages (ramfs)
   std::string file;    // the file that sets the limit
+  std::string usage;   // the file that counts what the group is charged against it
 };
 CgroupLimit FindCgroupLimit(const std::string& root = "/");
+
+// What the group is charged now against its limit, in bytes, as its usage file counts it (not less the file
+// cache); -1 when it cannot be read. Reads without allocating, so that it answers when memory is short.
+Int64 CgroupCharged(const CgroupLimit& group);
 
 // Makes sure of the stack before a command begins: raises the soft stack limit to what the deepest work needs (a
 // scene nested as deep as it may be, a picture's text, with room to spare) when it is lower and the hard limit

@@ -195,8 +195,9 @@ int RunScene(const RunOptions& options, std::ostream& out, std::ostream& err) {
   SetMemoryLimit(limit);
   ResetMemoryLimitReached();
   // The group counts the files written into a file system that keeps them in memory (tmpfs) as its memory: they
-  // take from the room that it leaves the run, whatever the run's own limit.
-  ChargeFilesInMemory(group.limit > 0 ? byGroup : 0, group.inMemory);
+  // take from the room that it leaves the run, whatever the run's own limit; an earlier file replaced gives back
+  // what the group's count shows was freed.
+  ChargeFilesInMemory(group.limit > 0 ? byGroup : 0, group.inMemory, [&group] { return CgroupCharged(group); });
   Int64 frameAt = kNoFrame;
   int status = kRunFailed;
   try {

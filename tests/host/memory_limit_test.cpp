@@ -309,6 +309,16 @@ TEST(MemoryLimitTest, TheMemoryCgroupLimitIsFoundAsTheSystemsToolsFindIt) {
     EXPECT_EQ(found.inMemory, c.inMemory);
     EXPECT_EQ(found.file, c.file.empty() ? std::string() : (root.path / c.file).string());
     EXPECT_EQ(DefaultMemoryLimitFor(16 * G, 0, 0, found.limit, found.used), c.defaultLimit);
+    // What the group is charged now is read from the count beside the limit, the file cache not taken off.
+    std::string usage = c.file;
+    for (const auto& [limitName, usageName] : {std::pair{"memory.max", "memory.current"},
+                                               std::pair{"limit_in_bytes", "usage_in_bytes"}})
+      if (const size_t at = usage.rfind(limitName); at != std::string::npos)
+        usage.replace(at, std::strlen(limitName), usageName);
+    Int64 charged = -1;
+    for (const auto& [name, text] : c.files)
+      if (name == usage) charged = std::stoll(text);
+    EXPECT_EQ(CgroupCharged(found), charged);
   }
 }
 
@@ -931,7 +941,8 @@ TEST(MemoryLimitTest, ARunInAMemoryCgroupKeepsWithinItsLimit) {
 // written and the JSON are absent, no temporary is left, and the files of the frames before stay, each whole. The
 // same run finishes whole where the group has room for it: with a smaller --memory-limit of the run's own, which is
 // for its work and not for the files, and run again over the files of a first run, which give back their memory as
-// they are replaced.
+// they are replaced. Replaced files give back only what the system frees in the group: none while another process
+// holds them open, none where another group wrote them; that run again ends by itself too.
 TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
   if (!kMemoryFiguresHold)
     GTEST_SKIP() << "the address checker keeps freed memory aside and pads every block, so a run holds far more "
@@ -961,14 +972,22 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
     std::vector<std::string> more;  // further options
     int runs;                       // into the same folders
     bool whole;                     // or ended by itself
+    bool holdOpen = false;          // a process outside the group holds the OBJ files open during the last run
+    Int64 firstGroup = 0;           // the runs before the last in a group of their own, of that limit
+    std::string ownFrames = "";     // frames that the last run's group first writes into a folder of its own
   };
   const Case cases[] = {{"a group of 1 GiB, --memory-limit 64M", 1024 * M, {"--memory-limit", "64M"}, 1, true},
                         {"a group of 160 MiB, run twice", 160 * M, {}, 2, true},
-                        {"a group of 64 MiB", 64 * M, {}, 1, false}};
+                        {"a group of 64 MiB", 64 * M, {}, 1, false},
+                        {"a group of 128 MiB holding 40 frames of its own, run over the files of a group of 256 MiB",
+                         128 * M, {}, 2, false, false, 256 * M, "0:39"},
+                        {"a group of 160 MiB, run twice, the first run's OBJ files held open", 160 * M, {}, 2, false,
+                         true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const OwnMemoryCgroup group(c.groupLimit);
+    const OwnMemoryCgroup group(c.groupLimit), first(c.firstGroup > 0 ? c.firstGroup : c.groupLimit);
     ASSERT_TRUE(group.Made()) << group.Why();
+    ASSERT_TRUE(first.Made()) << first.Why();
     // The tmpfs is the test's own, held by a descriptor; the runs write into it from there.
     const int held = OwnTmpfs(mem, "size=256m");
     ASSERT_GE(held, 0);
@@ -980,14 +999,37 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
     std::vector<std::string> args = {"run", scene.string(), "--out", "out", "--json", "o.json"};
     args.insert(args.end(), c.more.begin(), c.more.end());
     HostRun run;
+    std::string firstJson;
+    std::vector<int> openFiles;
+    struct Closed {
+      std::vector<int>& fds;
+      ~Closed() {
+        for (int fd : fds) close(fd);
+      }
+    } closing{openFiles};
     for (int i = 0; i < c.runs; ++i) {
+      const bool last = i + 1 == c.runs;
+      const OwnMemoryCgroup& runsIn = last || c.firstGroup == 0 ? group : first;
+      if (last && !c.ownFrames.empty()) {
+        const HostRun own = RunHostChild({"run", scene.string(), "--frames", c.ownFrames, "--out", "own"}, dir.path,
+                                         [&] {
+                                           alarm(120);
+                                           if (fchdir(held) != 0) _exit(127);
+                                           runsIn.Join();
+                                         });
+        ASSERT_EQ(own.status, 0) << own.err;
+      }
+      if (last && c.holdOpen)
+        for (const std::string& name : Entries(in / "out"))
+          if (fs::path(name).extension() == ".obj") openFiles.push_back(open((in / "out" / name).c_str(), O_RDONLY));
       run = RunHostChild(args, dir.path, [&] {
         alarm(120);
         if (fchdir(held) != 0) _exit(127);
-        group.Join();
+        runsIn.Join();
       });
-      EXPECT_EQ(group.OomKills(), 0) << "the system ended the run for want of memory";
-      if (c.whole) {
+      EXPECT_EQ(runsIn.OomKills(), 0) << "the system ended run " << i + 1 << " for want of memory";
+      if (!last) firstJson = ReadText(in / "o.json");
+      if (c.whole || !last) {
         // Every file there, as a run without limits writes it.
         ASSERT_EQ(run.status, 0) << "run " << i + 1 << ": " << run.err;
         EXPECT_EQ(Entries(in), (std::vector<std::string>{"o.json", "out"}));
@@ -1011,10 +1053,18 @@ TEST(MemoryLimitTest, OutputsInMemoryCountAgainstARunInAMemoryCgroup) {
     EXPECT_LE(room, CgroupMemoryLimit(c.groupLimit, 0)) << run.err;  // the room of an empty group
     EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("was reached; allocations past it failed"), std::string::npos) << run.err;
-    // The file being written is absent, and so is the JSON; nothing hidden is left.
+    // The file being written is absent, and so is the JSON, or they are the first run's as it left them; nothing
+    // hidden is left.
     const std::string failed = line.substr(start.size(), line.find(why) - start.size());
-    EXPECT_FALSE(fs::exists(in / failed)) << failed;
-    EXPECT_EQ(Entries(in), std::vector<std::string>{"out"});
+    std::vector<std::string> top = {"out"};
+    if (c.runs == 1) {
+      EXPECT_FALSE(fs::exists(in / failed)) << failed;
+    } else {
+      EXPECT_TRUE(ReadText(in / "o.json") == firstJson) << "the first run's JSON was changed";
+      top.insert(top.begin(), "o.json");
+    }
+    if (!c.ownFrames.empty()) top.push_back("own");
+    EXPECT_EQ(Entries(in), top);
     // Every file written is whole, and the frames before the last one written are there whole: each with its OBJ
     // file and its pictures.
     auto frameOf = [](const std::string& name) { return std::stoi(name.substr(name.find("frame") + 5, 4)); };

@@ -154,8 +154,10 @@ TEST(OutputFilesTest, AFileAppearsOnlyWhenCommittedAndReplacesALinkThere) {
 // limit, which stays the limit of its work: a write that the room has no space for, beside the most that the run's
 // work has held, fails with a message that names the file, its file system and the room, and the file is never put
 // in place; a file that goes away gives its charge back, one put in place keeps it until the charging ends with the
-// run; an earlier file that one replaces gives its pages back to the room, when it had no other name and as far as
-// the group held files in memory. Without the charging, or on disk, the budget is not touched.
+// run; an earlier file that one replaces gives back to the room what the group's count shows was freed, when it had
+// no other name, at most its own pages and as far as the group held files in memory: nothing where the count shows
+// nothing freed (the file held open by another process, or written by another group) or cannot be read. Without the
+// charging, or on disk, the budget is not touched.
 TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
   TempDir dir("output_in_memory");
   fs::create_directories(dir.path / "mem");
@@ -179,6 +181,7 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
     Int64 workPages = 0;    // the run's own limit, in pages past what is held before; 0: the room
     Int64 heldPages = 8;    // what the group holds of files in memory as the run begins
     bool oldElsewhere = false;  // the earlier file that the run replaces has a second name
+    Int64 freedPages = 8;   // what the group's count shows freed once the earlier file is replaced; -1: unreadable
   };
   std::vector<Case> cases = {{"tmpfs, in a memory cgroup", mem, true, 3 * page},
                              {"ramfs, in a memory cgroup", ram, true, 3 * page, "ramfs"},
@@ -188,6 +191,13 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
                               0, 0},
                              {"tmpfs, in a memory cgroup, the earlier file with a second name", mem, true, 3 * page,
                               "tmpfs", 0, 8, true},
+                             {"tmpfs, in a memory cgroup whose count shows nothing freed by the replace (the earlier "
+                              "file held open, or another group's)",
+                              mem, true, 3 * page, "tmpfs", 0, 8, false, 0},
+                             {"tmpfs, in a memory cgroup whose count cannot be read", mem, true, 3 * page, "tmpfs", 0,
+                              8, false, -1},
+                             {"tmpfs, in a memory cgroup whose count drops by more than the earlier file held", mem,
+                              true, 3 * page, "tmpfs", 0, 200, false, 100},
                              {"tmpfs, outside a memory cgroup", mem, false, 0}};
   if (!diskInMemory) cases.push_back({"on disk, in a memory cgroup", dir.path / "disk", true, 0});
   for (const Way& way : kWays) {
@@ -203,7 +213,18 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       const Int64 room = before + 3 * page + 20 * page;
       const Int64 work = c.workPages > 0 ? before + c.workPages * page : room;
       SetMemoryLimit(work);
-      ChargeFilesInMemory(c.charge ? room : 0, c.heldPages * page);
+      // The group's count, as the system would show it: it drops by what the replace freed once the earlier file
+      // is gone from its name.
+      struct stat oldFile {};
+      ASSERT_EQ(stat((c.folder / "old.bin").c_str(), &oldFile), 0);
+      const Int64 groupCount = 1 << 30;
+      auto charged = [&]() -> long long {
+        struct stat now {};
+        if (c.freedPages < 0) return -1;
+        const bool gone = stat((c.folder / "old.bin").c_str(), &now) != 0 || now.st_ino != oldFile.st_ino;
+        return groupCount - (gone ? c.freedPages * page : 0);
+      };
+      ChargeFilesInMemory(c.charge ? room : 0, c.heldPages * page, charged);
       std::string error;
       ASSERT_TRUE(WriteWholeFile(folder, "small.txt", small, error)) << error;
       EXPECT_EQ(GetMemoryInUse() - before, c.smallCharge);
@@ -241,10 +262,15 @@ TEST(OutputFilesTest, AFileInMemoryChargesTheRunsMemoryBudget) {
       fs::remove(c.folder / "middle.txt");
       // A file that replaces the earlier one, of its only name, gives back its eight pages: the middle file fits.
       ASSERT_TRUE(WriteWholeFile(folder, "old.bin", "new", error)) << error;
-      const bool givesBack = c.heldPages >= 8 && !c.oldElsewhere;
+      const bool givesBack = c.heldPages >= 8 && !c.oldElsewhere && c.freedPages >= 8;
       error.clear();
       EXPECT_EQ(WriteWholeFile(folder, "middle.txt", std::string(10 * page, 'm'), error), fits || givesBack);
       EXPECT_EQ(error, givesBack ? "" : refused("middle.txt"));
+      // No more than the earlier file's eight pages came back: the large file is still refused.
+      error.clear();
+      if (!fits) {
+        EXPECT_FALSE(WriteWholeFile(folder, "large.txt", large, error));
+      }
       std::vector<std::string> left = {"old.bin", "small.txt"};
       if (fits || givesBack) left.push_back("middle.txt");
       if (fits) left.push_back("large.txt");
