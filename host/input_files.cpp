@@ -81,11 +81,38 @@ bool OnKernelFileSystem(int fd, dev_t device, const std::set<dev_t>& kernel) {
   }
 }
 
+// Whether the link at the name in the folder, followed as the system follows it, passes through a link of /proc
+// (/proc/self, /proc/PID/fd/N, /proc/self/cwd, and so /dev/fd, /dev/stderr): such a link leads to what a process
+// has open or works in, not to a file of a folder. Each name on the way is looked at in turn, at most as many links
+// as the system follows; a way that cannot be walked to its end is none.
+bool LeadsThroughProc(int folder, const char* name) {
+  OwnedFd at(fcntl(folder, F_DUPFD_CLOEXEC, 3));
+  std::string rest = name, target;
+  for (int links = 0; at.fd >= 0 && !rest.empty();) {
+    const size_t slash = rest.find('/');
+    const std::string step = rest.substr(0, slash);
+    rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    if (step.empty() || step == ".") continue;
+    struct stat st {};
+    if (fstatat(at.fd, step.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      struct statfs fs {};
+      if (fstatfs(at.fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) return true;
+      if (++links > kMostLinks || !ReadLink(at.fd, step.c_str(), target) || target.empty()) return false;
+      rest = rest.empty() ? target : target + "/" + rest;
+      if (target[0] == '/') at.Take(open("/", kFolderFlags));
+      continue;
+    }
+    if (!rest.empty()) at.Take(openat(at.fd, step.c_str(), kFolderFlags | O_NOFOLLOW));
+  }
+  return false;
+}
+
 // What the link at the name in the folder leads to, as the system follows it; false when it leads nowhere, onto
 // the kernel's own file systems, or through a link of /proc that leads to what a process has open
 // (/proc/self/fd/2, /dev/stderr, /proc/self/cwd): that is no file of a folder but whatever the run itself has open.
 // Where the system cannot tell such links apart (before Linux 5.6, or where a container's filter refuses the call
-// that can), a link that leads to the file that one of the run's standard streams goes into is taken for one.
+// that can), the link's way is walked name by name to find them.
 bool FollowLink(int folder, const char* name, const std::set<dev_t>& kernel, struct stat& st) {
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
@@ -94,11 +121,7 @@ bool FollowLink(int folder, const char* name, const std::set<dev_t>& kernel, str
   if (to.fd >= 0) return fstat(to.fd, &st) == 0 && !OnKernelFileSystem(to.fd, st.st_dev, kernel);
   if ((errno != ENOSYS && errno != EPERM) || fstatat(folder, name, &st, 0) != 0 || kernel.count(st.st_dev) != 0)
     return false;
-  for (int stream = 0; stream <= 2; ++stream) {
-    struct stat open {};
-    if (fstat(stream, &open) == 0 && open.st_dev == st.st_dev && open.st_ino == st.st_ino) return false;
-  }
-  return true;
+  return !LeadsThroughProc(folder, name);
 }
 
 // The folder open at fd and every folder that holds it, up to the root, by device and inode.

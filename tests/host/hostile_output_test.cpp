@@ -21,6 +21,7 @@
 
 #include "host_test_support.h"
 #include "input_files.h"
+#include "mount_table.h"
 #include "run_command.h"
 
 namespace {
@@ -690,6 +691,26 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                        EXPECT_NO_THROW(nlohmann::json::parse(ReadText(d / "f.json")));
                      }});
   }
+  // /dev is known as the kernel's by the mount table alone (devtmpfs reports itself as a tmpfs): a link to it lists
+  // nothing under it, so a log in /dev/shm, a tmpfs of its own, is none of the module's files.
+  const std::vector<MountEntry> mounts = ReadMountTable();
+  const bool devIsDevtmpfs = std::any_of(mounts.begin(), mounts.end(), [](const MountEntry& m) {
+    return m.point == "/dev" && m.type == "devtmpfs";
+  });
+  if (devIsDevtmpfs && access("/dev/shm", W_OK) == 0) {
+    const std::string log = "/dev/shm/vantorel_hostile_" + std::to_string(getpid()) + ".log";
+    cases.push_back({"standard error appended to a log in /dev/shm, res/ holding a link to /dev",
+                     then(sceneOf(0, {"V"}), then(copyModule,
+                                                  [log](const fs::path& d) {
+                                                    fs::create_symlink("/dev", d / "m" / "res" / "l");
+                                                    WriteText(log, "");
+                                                  })),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 0, "",
+                     {"r.json"}, errInto(log), nullptr, [log](const fs::path&, const HostRun&) {
+                       EXPECT_NE(ReadText(log).find("\njson: "), std::string::npos) << ReadText(log);
+                       fs::remove(log);
+                     }});
+  }
   cases.push_back({"the JSON onto a file beside the module, res/ holding a link to the folder above",
                    then(sceneOf(0, {"V"}), then(copyModule,
                                                 [](const fs::path& d) {
@@ -698,27 +719,52 @@ TEST(HostileOutputTest, TheRunWritesOnlyItsDestinationsAndLeavesNoTemporaryFile)
                                                 })),
                    {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/m/r.json"}, 0, "",
                    {"m/r.json"}});
-  // Where the system cannot tell a link to a process's open files apart (no openat2), a link to the run's own
-  // standard error is still none, and a link to icons shared between installations still leads to resources.
+  // Where the system cannot tell a link to a process's open files apart (no openat2: ENOSYS before Linux 5.6, EPERM
+  // from a container's filter), a link to the run's own standard error is still none, and a link to icons shared
+  // between installations, or to a copy of an icon elsewhere, still leads to resources, whatever goes there.
+  // res/Icons/Randomize32.png a link to a copy outside m/: copy.png.
+  auto iconCopy = [](const fs::path& d) {
+    const fs::path icon = d / "m" / "res" / "Icons" / "Randomize32.png";
+    fs::rename(icon, d / "copy.png");
+    fs::create_symlink(d / "copy.png", icon);
+  };
+  std::vector<std::pair<int, std::string>> ways = {{0, ""}};
   if (kCanRefuseSystemCalls) {
-    auto withoutOpenat2 = [errInto](const std::string& path) {
-      return [path, errInto](const fs::path& d) {
-        errInto(path)(d);
-        RefuseSystemCall(__NR_openat2, 2, ~0u, ENOSYS);
+    ways.push_back({ENOSYS, ", without openat2 (ENOSYS)"});
+    ways.push_back({EPERM, ", without openat2 (EPERM)"});
+  }
+  for (const auto& [refused, way] : ways) {
+    auto withRefusal = [refused = refused](std::function<void(const fs::path&)> out) {
+      return [refused, out](const fs::path& d) {
+        out(d);
+        if (refused != 0) RefuseSystemCall(__NR_openat2, 2, ~0u, refused);
       };
     };
-    cases.push_back({"standard error appended to a log, res/ holding a link to /dev/stderr, without openat2",
-                     then(sceneOf(0, {"V"}), then(copyModule,
-                                                  [](const fs::path& d) {
-                                                    fs::create_symlink("/dev/stderr", d / "m" / "res" / "l");
-                                                    WriteText(d / "e.log", "");
-                                                  })),
-                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 0, "",
-                     {"e.log", "r.json"}, withoutOpenat2("DIR/e.log")});
-    cases.push_back({"standard error appended to an icon in res/Icons, a link to a folder outside, without openat2",
-                     then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+    if (refused != 0)
+      for (const std::string target : {"/dev/stderr", "/dev/fd"})
+        cases.push_back({"standard error appended to a log, res/ holding a link to " + target + way,
+                         then(sceneOf(0, {"V"}), then(copyModule,
+                                                      [target](const fs::path& d) {
+                                                        fs::create_symlink(target, d / "m" / "res" / "l");
+                                                        WriteText(d / "e.log", "");
+                                                      })),
+                         {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 0, "",
+                         {"e.log", "r.json"}, withRefusal(errInto("DIR/e.log"))});
+    if (refused == ENOSYS)
+      cases.push_back({"standard error appended to an icon in res/Icons, a link to a folder outside" + way,
+                       then(sceneOf(0, {"V"}), then(copyModule, sharedIcons)),
+                       {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 2, "", {},
+                       withRefusal(errInto("DIR/shared/Icons/SelfReferenceDetected.png")), nullptr, saysNothing});
+    cases.push_back({"standard error appended to a copy of an icon outside res/ that a link there leads to" + way,
+                     then(sceneOf(0, {"V"}), then(copyModule, iconCopy)),
                      {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "DIR/r.json"}, 2, "", {},
-                     withoutOpenat2("DIR/shared/Icons/SelfReferenceDetected.png"), nullptr, saysNothing});
+                     withRefusal(errInto("DIR/copy.png")), nullptr, saysNothing});
+    cases.push_back({"the JSON to standard output appended to a copy of an icon outside res/ that a link there leads "
+                     "to" + way,
+                     then(sceneOf(0, {"V"}), then(copyModule, iconCopy)),
+                     {"run", "DIR/s.json", "--module", "DIR/m/" + moduleName, "--json", "-"}, 2,
+                     "--json -: standard output goes into a resource file of the module, which the run only reads", {},
+                     withRefusal([](const fs::path& d) { OutTo((d / "copy.png").string(), O_APPEND); })});
   }
   // Resources stay what they are beside such links.
   cases.push_back({"standard error appended to another name of an icon, res/ holding a link to /",
