@@ -387,15 +387,16 @@ long long OutputFile::Replaced() const {
 
 int OutputFile::RenameOntoName(long long& freed) {
   freed = 0;
-  const long long replaced = Replaced();
-  const long long before = replaced > 0 && gCharged ? gCharged() : -1;
+  // The most that can come back: what the earlier file held, within what the group held of files in memory when
+  // the run began and has not given back yet.
+  const long long most = std::min(Replaced(), gHeldInMemory - gGivenBack);
+  const long long before = most > 0 && gCharged ? gCharged() : -1;
   if (renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) return errno;
   // The system frees the earlier file's pages with its last name only when nothing holds it open, and they are the
-  // group's only when it wrote them: what comes back is what the group's count shows, never more than the file
-  // held, nor more in all than the group held of files in memory when the run began. What cannot be read gives
+  // group's only when it wrote them: what comes back is what the group's count shows. What cannot be read gives
   // nothing.
   const long long after = before >= 0 ? gCharged() : -1;
-  if (after >= 0 && after < before) freed = std::min({before - after, replaced, gHeldInMemory - gGivenBack});
+  if (after >= 0 && after < before) freed = std::min(before - after, most);
   return 0;
 }
 
